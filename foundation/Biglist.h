@@ -1,0 +1,79 @@
+// Paged lists of pointer-sized items. Growing never moves an item and no single
+// allocation exceeds 64 KB: items live in pages of 8192 slots behind a directory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Baseobj.h"
+
+class TBigList : public TBaseObject {
+ public:
+  static constexpr int PageSize = 8192;
+  static constexpr int PageShift = 13;
+  static constexpr int MaxPages = 16380;
+  static constexpr int MaxCapacity = PageSize * MaxPages;  // 134,184,960
+
+  TBigList() = default;
+  ~TBigList() override;
+  const char* ClassName() const override { return "TBigList"; }
+
+  int Count() const { return FCount; }
+  int Capacity() const { return FCapacity; }
+
+  void* Items(int Index) const {
+    if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount)) Error();
+    return FPages[Index >> PageShift][Index & (PageSize - 1)];
+  }
+  void SetItem(int Index, void* Item) {
+    if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount)) Error();
+    FPages[Index >> PageShift][Index & (PageSize - 1)] = Item;
+  }
+  int Add(void* Item) {
+    if (FCount == FCapacity) Grow();
+    FPages[FCount >> PageShift][FCount & (PageSize - 1)] = Item;
+    return FCount++;
+  }
+  int IndexOf(const void* Item) const;
+  void SetCapacity(int NewCapacity);
+
+  // Raises the list index error naming this list's class.
+  [[noreturn]] virtual void Error() const;
+  virtual void Grow();
+  // Drops every item slot; never frees the items themselves.
+  virtual void Clear();
+
+ private:
+  static int PageCountFor(int Capacity) { return Capacity == 0 ? 0 : ((Capacity - 1) >> PageShift) + 1; }
+  static int LastPageSlots(int Capacity) { return ((Capacity - 1) & (PageSize - 1)) + 1; }
+
+  void*** FPages = nullptr;  // directory, one entry per page
+  int FCount = 0;
+  int FCapacity = 0;
+};
+
+class TObjectList : public TBigList {
+ public:
+  const char* ClassName() const override { return "TObjectList"; }
+  TBaseObject* ObjectAt(int Index) const { return static_cast<TBaseObject*>(Items(Index)); }
+  int AddObject(TBaseObject* Obj) { return Add(Obj); }
+  // Frees every item in index order, then clears.
+  void FreeAll();
+
+ protected:
+  // Typed access: an item that is not a T is an invalid-cast error.
+  template <class T>
+  T* TypedAt(int Index) const {
+    TBaseObject* Obj = ObjectAt(Index);
+    if (Obj == nullptr) return nullptr;
+    T* Typed = dynamic_cast<T*>(Obj);
+    if (Typed == nullptr) throw EInvalidCast("Invalid class typecast");
+    return Typed;
+  }
+};
+
+class TOwnedObjectList : public TObjectList {
+ public:
+  ~TOwnedObjectList() override { FreeAll(); }
+  const char* ClassName() const override { return "TOwnedObjectList"; }
+};

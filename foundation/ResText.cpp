@@ -1,0 +1,125 @@
+#include "ResText.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr size_t MaxTextLength = 1023;
+constexpr size_t MaxLibraryNameLength = 255;
+
+TStringTable MakeOwnTable() {
+  TStringTable T;
+#ifdef KVX_RESOURCE_LIBRARY
+  T[999] = KVX_RESOURCE_LIBRARY;
+#endif
+  return T;
+}
+
+struct TResourceModule {
+  bool Loaded = false;
+  TStringTable Library;
+};
+
+TResourceModule& Module() {
+  static TResourceModule M;
+  return M;
+}
+
+bool IsRegularFile(const std::string& Path) {
+  struct stat St;
+  return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+}  // namespace
+
+TStringTable& OwnStringTable() {
+  static TStringTable T = MakeOwnTable();
+  return T;
+}
+
+std::string ResourceText(int ID) {
+  const auto Key = static_cast<std::uint16_t>(static_cast<unsigned>(ID) & 0xFFFFu);
+  const TStringTable& T = Module().Loaded ? Module().Library : OwnStringTable();
+  auto It = T.find(Key);
+  if (It == T.end()) return std::string();
+  return It->second.size() > MaxTextLength ? It->second.substr(0, MaxTextLength) : It->second;
+}
+
+std::string ResourceTextDef(int ID, const std::string& Default) {
+  std::string S = ResourceText(ID);
+  return S.empty() ? Default : S;
+}
+
+TStringTable ParseStringLibrary(const std::string& Text) {
+  TStringTable T;
+  std::istringstream In(Text);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (Line.empty() || Line[0] == '#' || Line[0] == ';') continue;
+    size_t Eq = Line.find('=');
+    if (Eq == std::string::npos || Eq == 0 || Eq > 5) continue;
+    long N = 0;
+    bool Digits = true;
+    for (size_t i = 0; i < Eq; ++i) {
+      if (Line[i] < '0' || Line[i] > '9') Digits = false;
+      else N = N * 10 + (Line[i] - '0');
+    }
+    if (!Digits || N > 65535) continue;
+    std::string Value;
+    Value.reserve(Line.size() - Eq);
+    for (size_t i = Eq + 1; i < Line.size(); ++i) {
+      char c = Line[i];
+      if (c == '\\' && i + 1 < Line.size()) {
+        char e = Line[i + 1];
+        if (e == 'n') { Value += '\n'; ++i; continue; }
+        if (e == 't') { Value += '\t'; ++i; continue; }
+        if (e == '\\') { Value += '\\'; ++i; continue; }
+      }
+      Value += c;
+    }
+    T[static_cast<std::uint16_t>(N)] = std::move(Value);
+  }
+  return T;
+}
+
+std::string ProgramDirectory() {
+  char Buf[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", Buf, PATH_MAX);
+  if (n <= 0) return "./";
+  std::string Path(Buf, static_cast<size_t>(n));
+  size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? "./" : Path.substr(0, Slash + 1);
+}
+
+void InitResourceModule(const std::string& ProgramDir) {
+  DoneResourceModule();
+  std::string Name = OwnStringTable().count(999) ? OwnStringTable().at(999) : std::string();
+  if (Name.size() > MaxLibraryNameLength) Name.resize(MaxLibraryNameLength);
+  if (Name.empty()) return;
+  std::string Dir = ProgramDir.empty() ? ProgramDirectory() : ProgramDir;
+  if (!Dir.empty() && Dir.back() != '/') Dir += '/';
+  const std::string Path = Name[0] == '/' ? Name : Dir + Name;
+  if (!IsRegularFile(Path)) return;
+  std::ifstream F(Path, std::ios::binary);
+  if (!F) return;  // an unreadable library silently leaves the program's own texts
+  std::ostringstream S;
+  S << F.rdbuf();
+  if (F.bad()) return;
+  Module().Library = ParseStringLibrary(S.str());
+  Module().Loaded = true;
+}
+
+void DoneResourceModule() {
+  Module().Loaded = false;
+  Module().Library.clear();
+}
+
+bool ResourceLibraryLoaded() { return Module().Loaded; }

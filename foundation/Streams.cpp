@@ -1,0 +1,104 @@
+#include "Streams.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::string Reason(int Err) {
+  return Err == ENOENT ? std::string("File not found") : std::string(std::strerror(Err));
+}
+}  // namespace
+
+size_t TMemoryStream::Read(void* Buffer, size_t Count) {
+  const auto Size = static_cast<std::int64_t>(DataSize());
+  if (FPos >= Size || Count == 0) return 0;
+  size_t n = static_cast<size_t>(Size - FPos);
+  if (n > Count) n = Count;
+  std::memcpy(Buffer, Data() + FPos, n);
+  FPos += static_cast<std::int64_t>(n);
+  return n;
+}
+
+void TMemoryStream::Write(const void* Buffer, size_t Count) {
+  if (FView) throw EWriteError("Stream write error");
+  if (Count == 0) return;
+  const size_t End = static_cast<size_t>(FPos) + Count;
+  if (End > FData.size()) FData.resize(End);
+  std::memcpy(FData.data() + FPos, Buffer, Count);
+  FPos = static_cast<std::int64_t>(End);
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0
+                      : Origin == TSeekOrigin::Current ? FPos
+                                                       : static_cast<std::int64_t>(DataSize());
+  std::int64_t P = Base + Offset;
+  FPos = P < 0 ? 0 : P;
+  return FPos;
+}
+
+TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName) {
+  FFile = std::fopen(FileName.c_str(), Mode == fmCreate ? "w+b" : "rb");
+  if (FFile == nullptr) {
+    const int Err = errno;
+    if (Mode == fmCreate)
+      throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason(Err));
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason(Err));
+  }
+  std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
+}
+
+TFileStream::~TFileStream() {
+  if (FFile) std::fclose(FFile);
+}
+
+size_t TFileStream::Read(void* Buffer, size_t Count) {
+  if (!FFile) return 0;
+  return std::fread(Buffer, 1, Count, FFile);
+}
+
+void TFileStream::Write(const void* Buffer, size_t Count) {
+  if (!FFile || std::fwrite(Buffer, 1, Count, FFile) != Count)
+    throw EWriteError("Stream write error: " + FFileName);
+}
+
+std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  if (!FFile) return 0;
+  int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET
+               : Origin == TSeekOrigin::Current ? SEEK_CUR
+                                                : SEEK_END;
+  if (!(Origin == TSeekOrigin::Current && Offset == 0)) {
+    if (fseeko(FFile, static_cast<off_t>(Offset), Whence) != 0) {
+      // Seeking before the start: stay put, as a later read will fail short anyway.
+      return static_cast<std::int64_t>(ftello(FFile));
+    }
+  }
+  return static_cast<std::int64_t>(ftello(FFile));
+}
+
+std::int64_t TFileStream::Size() {
+  const std::int64_t Here = Position();
+  Seek(0, TSeekOrigin::End);
+  const std::int64_t S = Position();
+  Seek(Here, TSeekOrigin::Beginning);
+  return S;
+}
+
+void TFileStream::Close() {
+  if (!FFile) return;
+  std::FILE* F = FFile;
+  FFile = nullptr;
+  const bool FlushOk = std::fflush(F) == 0;
+  const int Err = errno;
+  const bool CloseOk = std::fclose(F) == 0;
+  if (!FlushOk || !CloseOk)
+    throw EWriteError("Error writing file \"" + FFileName + "\". " + std::strerror(Err));
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& FileName) {
+  TFileStream F(FileName, TFileStream::fmOpenRead);
+  const std::int64_t Size = F.Size();
+  std::vector<std::uint8_t> Bytes(static_cast<size_t>(Size < 0 ? 0 : Size));
+  if (!Bytes.empty()) F.ReadBuffer(Bytes.data(), Bytes.size());
+  return Bytes;
+}

@@ -1,0 +1,82 @@
+// Binary byte streams: memory and file. A short read is the error "Stream read error";
+// a failed write is "Stream write error".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Baseobj.h"
+
+enum class TSeekOrigin { Beginning, Current, End };
+
+class TStream : public TBaseObject {
+ public:
+  const char* ClassName() const override { return "TStream"; }
+  // Reads up to Count bytes; returns how many were read.
+  virtual size_t Read(void* Buffer, size_t Count) = 0;
+  // Writes Count bytes or raises EWriteError.
+  virtual void Write(const void* Buffer, size_t Count) = 0;
+  // New position; seeking beyond the end is allowed (reads there are short).
+  virtual std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual std::int64_t Size() = 0;
+
+  std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+  void SetPosition(std::int64_t P) { Seek(P, TSeekOrigin::Beginning); }
+  void ReadBuffer(void* Buffer, size_t Count) {
+    if (Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+  }
+  void WriteBuffer(const void* Buffer, size_t Count) { Write(Buffer, Count); }
+};
+
+// A stream over bytes held in memory; it owns a copy, or borrows a read-only view.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> Bytes) : FData(std::move(Bytes)) {}
+  // Read-only view of memory the caller keeps alive.
+  TMemoryStream(const void* View, size_t Size)
+      : FView(static_cast<const std::uint8_t*>(View)), FViewSize(Size) {}
+  const char* ClassName() const override { return "TMemoryStream"; }
+
+  size_t Read(void* Buffer, size_t Count) override;
+  void Write(const void* Buffer, size_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(DataSize()); }
+
+  const std::vector<std::uint8_t>& Bytes() const { return FData; }
+  const std::uint8_t* Data() const { return FView ? FView : FData.data(); }
+  size_t DataSize() const { return FView ? FViewSize : FData.size(); }
+
+ private:
+  std::vector<std::uint8_t> FData;
+  const std::uint8_t* FView = nullptr;
+  size_t FViewSize = 0;
+  std::int64_t FPos = 0;
+};
+
+// A buffered file stream. fmCreate makes a new file or empties an existing one;
+// fmOpenRead opens for reading with other readers allowed.
+class TFileStream : public TStream {
+ public:
+  enum TMode { fmCreate, fmOpenRead };
+  TFileStream(const std::string& FileName, TMode Mode);
+  ~TFileStream() override;
+  const char* ClassName() const override { return "TFileStream"; }
+
+  size_t Read(void* Buffer, size_t Count) override;
+  void Write(const void* Buffer, size_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  std::int64_t Size() override;
+  // Flushes buffered output and closes; raises EWriteError when the data did not land.
+  void Close();
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  std::string FFileName;
+  std::FILE* FFile = nullptr;
+};
+
+// Reads a whole file into memory ("Cannot open file" on failure).
+std::vector<std::uint8_t> ReadWholeFile(const std::string& FileName);

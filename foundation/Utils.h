@@ -1,0 +1,29 @@
+// The missing-value sentinel, display formatting of doubles, and extremes of small arrays.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Missing value: the single-precision -1.2345E-35, always compared after widening.
+inline constexpr float NullValueSingle = -1.2345E-35f;
+inline constexpr double NullValue = static_cast<double>(NullValueSingle);
+
+inline bool IsNullValue(double V) { return V == NullValue; }
+
+// The decimal separator every formatter uses. The converter keeps ".", the viewer sets
+// the user's locale at start-up; tests set it directly.
+const std::string& DecimalSeparator();
+void SetDecimalSeparator(const std::string& Sep);
+
+// Trailing zeros of the decimal part removed, keeping at least MinDecimals decimals.
+std::string TrimZeros(const std::string& S, int MinDecimals);
+// Fixed notation with Digits decimals, or the null text for NullValue.
+std::string FormatFloatOrNull(double Value, int Digits);
+// Fixed notation with Digits decimals and the current separator (no grouping).
+std::string FormatFixed(double Value, int Digits);
+
+double MaxOfArray(std::span<const double> A);
+double MinOfArray(std::span<const double> A);
+std::int32_t MaxIntOfArray(std::span<const std::int32_t> A);
+std::int32_t MinIntOfArray(std::span<const std::int32_t> A);
