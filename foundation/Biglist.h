@@ -44,7 +44,9 @@ class TBigList : public TBaseObject {
   virtual void Clear();
 
  private:
-  static int PageCountFor(int Capacity) { return Capacity == 0 ? 0 : ((Capacity - 1) >> PageShift) + 1; }
+  static int PageCountFor(int Capacity) {
+    return Capacity == 0 ? 0 : ((Capacity - 1) >> PageShift) + 1;
+  }
   static int LastPageSlots(int Capacity) { return ((Capacity - 1) & (PageSize - 1)) + 1; }
 
   void*** FPages = nullptr;  // directory, one entry per page

@@ -1,5 +1,6 @@
 #include "ResText.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +32,16 @@ TResourceModule& Module() {
   return M;
 }
 
+// The first MaxChars characters of a UTF-8 text; never splits a character.
+std::string LeadingChars(const std::string& S, size_t MaxChars) {
+  size_t Chars = 0;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if ((static_cast<unsigned char>(S[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (Chars++ == MaxChars) return S.substr(0, i);
+  }
+  return S;
+}
+
 bool IsRegularFile(const std::string& Path) {
   struct stat St;
   return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
@@ -49,7 +59,7 @@ std::string ResourceText(int ID) {
   const TStringTable& T = Module().Loaded ? Module().Library : OwnStringTable();
   auto It = T.find(Key);
   if (It == T.end()) return std::string();
-  return It->second.size() > MaxTextLength ? It->second.substr(0, MaxTextLength) : It->second;
+  return LeadingChars(It->second, MaxTextLength);
 }
 
 std::string ResourceTextDef(int ID, const std::string& Default) {
@@ -69,8 +79,10 @@ TStringTable ParseStringLibrary(const std::string& Text) {
     long N = 0;
     bool Digits = true;
     for (size_t i = 0; i < Eq; ++i) {
-      if (Line[i] < '0' || Line[i] > '9') Digits = false;
-      else N = N * 10 + (Line[i] - '0');
+      if (Line[i] < '0' || Line[i] > '9')
+        Digits = false;
+      else
+        N = N * 10 + (Line[i] - '0');
     }
     if (!Digits || N > 65535) continue;
     std::string Value;
@@ -79,9 +91,21 @@ TStringTable ParseStringLibrary(const std::string& Text) {
       char c = Line[i];
       if (c == '\\' && i + 1 < Line.size()) {
         char e = Line[i + 1];
-        if (e == 'n') { Value += '\n'; ++i; continue; }
-        if (e == 't') { Value += '\t'; ++i; continue; }
-        if (e == '\\') { Value += '\\'; ++i; continue; }
+        if (e == 'n') {
+          Value += '\n';
+          ++i;
+          continue;
+        }
+        if (e == 't') {
+          Value += '\t';
+          ++i;
+          continue;
+        }
+        if (e == '\\') {
+          Value += '\\';
+          ++i;
+          continue;
+        }
       }
       Value += c;
     }
@@ -102,7 +126,7 @@ std::string ProgramDirectory() {
 void InitResourceModule(const std::string& ProgramDir) {
   DoneResourceModule();
   std::string Name = OwnStringTable().count(999) ? OwnStringTable().at(999) : std::string();
-  if (Name.size() > MaxLibraryNameLength) Name.resize(MaxLibraryNameLength);
+  Name = LeadingChars(Name, MaxLibraryNameLength);
   if (Name.empty()) return;
   std::string Dir = ProgramDir.empty() ? ProgramDirectory() : ProgramDir;
   if (!Dir.empty() && Dir.back() != '/') Dir += '/';

@@ -15,7 +15,8 @@
 
 using TStringTable = std::map<std::uint16_t, std::string>;
 
-// The text of string ID (taken mod 65536), at most 1023 characters; empty when none.
+// The text of string ID (taken mod 65536), at most 1023 characters (UTF-8 characters, not
+// bytes); empty when none.
 std::string ResourceText(int ID);
 // ResourceText(ID), or Default when that is empty.
 std::string ResourceTextDef(int ID, const std::string& Default);

@@ -48,17 +48,22 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(Fi
   std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }
 
+TFileStream::TFileStream(std::FILE* File, const std::string& FileName)
+    : FFileName(FileName), FFile(File) {
+  std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
+}
+
 TFileStream::~TFileStream() {
   if (FFile) std::fclose(FFile);
 }
 
 size_t TFileStream::Read(void* Buffer, size_t Count) {
   if (!FFile) return 0;
-  return std::fread(Buffer, 1, Count, FFile);
+  return fread_unlocked(Buffer, 1, Count, FFile);
 }
 
 void TFileStream::Write(const void* Buffer, size_t Count) {
-  if (!FFile || std::fwrite(Buffer, 1, Count, FFile) != Count)
+  if (!FFile || fwrite_unlocked(Buffer, 1, Count, FFile) != Count)
     throw EWriteError("Stream write error: " + FFileName);
 }
 

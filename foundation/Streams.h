@@ -62,6 +62,8 @@ class TFileStream : public TStream {
  public:
   enum TMode { fmCreate, fmOpenRead };
   TFileStream(const std::string& FileName, TMode Mode);
+  // Adopts an open file; FileName is what messages name.
+  TFileStream(std::FILE* File, const std::string& FileName);
   ~TFileStream() override;
   const char* ClassName() const override { return "TFileStream"; }
 

@@ -1,9 +1,9 @@
-#include "Biglist.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Biglist.h"
 
 namespace {
 void* Item(std::intptr_t n) { return reinterpret_cast<void*>(n); }

@@ -1,10 +1,10 @@
-#include "ResText.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "ResText.h"
 
 namespace fs = std::filesystem;
 

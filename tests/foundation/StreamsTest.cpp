@@ -1,8 +1,8 @@
-#include "Streams.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include "Streams.h"
 
 TEST(Streams, MemoryShortReadIsAReadError) {
   TMemoryStream S;

@@ -1,0 +1,66 @@
+// Reading the converter's coordinate text.
+//
+// A line ends at a carriage return (a line feed right after it belongs to the same line
+// end); a lone line feed is an ordinary blank. An input without any carriage return
+// instead ends its lines at line feeds, as text files here are written. The input ends
+// at its physical end or at the first Ctrl-Z.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A decimal number: optional sign, digits with an optional fraction (at least one digit
+// in all), optional exponent. Nothing else ("inf", "nan", "1,5", hex) is a number, nor
+// is a value beyond the range of a double.
+bool ParseDecimal(const char* First, const char* Last, double& Value);
+
+class TCoordReader {
+ public:
+  // Reads from a file that stays open for the reader's life.
+  explicit TCoordReader(std::FILE* File);
+  // Reads from memory the caller keeps alive.
+  TCoordReader(const char* Data, size_t Size);
+  TCoordReader(const TCoordReader&) = delete;
+  TCoordReader& operator=(const TCoordReader&) = delete;
+
+  // Whether line feeds end lines (the input has no carriage return before its end).
+  // Decided by a scan of the whole input; a second pass over the same input passes it in.
+  bool LineFeedEndsLines() const { return FLineFeedMode; }
+  void SetLineFeedEndsLines(bool On) { FLineFeedMode = On; }
+  // Scans the input for a carriage return before its end, then rewinds.
+  bool ScanForLineMode();
+
+  bool AtEnd() { return Peek() < 0; }
+  // The current line is empty: its first character is a line end, or the input ended.
+  bool LineIsEmpty() {
+    const int c = Peek();
+    return c < 0 || c == LineEndChar();
+  }
+  // Skips the rest of the line, up to and including its line end.
+  void SkipLine();
+  // Skips blanks and control characters (across lines), then reads one number of at most
+  // 64 characters. At the end of input the number is 0. False when the text is no number.
+  bool ReadNumber(double& Value);
+  // Rewinds to the start of the input for another pass.
+  void Rewind();
+
+ private:
+  int LineEndChar() const { return FLineFeedMode ? '\n' : '\r'; }
+  int Peek() {
+    if (FPos == FEnd && !Fill()) return -1;
+    const unsigned char c = static_cast<unsigned char>(*FPos);
+    return c == 26 ? -1 : c;
+  }
+  // Makes more input available at FPos; false at the physical end.
+  bool Fill();
+
+  std::FILE* FFile = nullptr;
+  std::vector<char> FBuffer;
+  const char* FPos = nullptr;
+  const char* FEnd = nullptr;
+  const char* FMemData = nullptr;
+  size_t FMemSize = 0;
+  bool FLineFeedMode = false;
+};

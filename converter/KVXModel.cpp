@@ -1,0 +1,376 @@
+#include "KVXModel.h"
+
+#include <cfenv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace conv {
+
+// ---- vertices ----
+
+void TKVXVertex::UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                               double& MaxZ) const {
+  if (X < MinX) MinX = X;
+  if (X > MaxX) MaxX = X;
+  if (Y < MinY) MinY = Y;
+  if (Y > MaxY) MaxY = Y;
+  if (Z < MinZ) MinZ = Z;
+  if (Z > MaxZ) MaxZ = Z;
+}
+
+void TKVXVertex::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
+  WriteReal(Stream, H.VertexCoordinateSize, Y - H.NorthingOffsetValue);
+  WriteReal(Stream, H.VertexCoordinateSize, X - H.EastingOffsetValue);
+  WriteReal(Stream, H.VertexValueSize, Z);
+}
+
+void TKVXVertex::ReadFromStream(TStream& Stream, const TKVXFileHeader& H) {
+  Y = ReadReal(Stream, H.VertexCoordinateSize) + H.NorthingOffsetValue;
+  X = ReadReal(Stream, H.VertexCoordinateSize) + H.EastingOffsetValue;
+  Z = ReadReal(Stream, H.VertexValueSize);
+}
+
+namespace {
+// Cells much wider than the tolerance box mean a box rarely straddles two cells; the odd
+// width keeps survey grids with round spacings off the cell borders.
+constexpr double CellsPerTolerance = 50.3;
+// Cell coordinates stay well inside 32 bits; positions beyond are clamped, which only
+// puts them into a shared chain.
+constexpr double MaxCells = 1.0e9;
+
+std::int32_t CellCoord(double V) {
+  if (!(V > -MaxCells)) return static_cast<std::int32_t>(-MaxCells);  // also NaN
+  if (V > MaxCells) return static_cast<std::int32_t>(MaxCells);
+  // Truncation rounds towards zero; step down for negative non-integers (a floor that
+  // needs no library call).
+  const auto T = static_cast<std::int32_t>(V);
+  return T - (V < T ? 1 : 0);
+}
+}  // namespace
+
+void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX,
+                              double MinY, double MinX) {
+  FTolerance = Tolerance;
+  FCellSize = Tolerance > 0 && std::isfinite(Tolerance) ? Tolerance * CellsPerTolerance : 1.0;
+  const bool HaveExtents =
+      MinX <= MaxX && MinY <= MaxY && std::isfinite(MaxX - MinX) && std::isfinite(MaxY - MinY);
+  if (HaveExtents) {
+    // Very wide models get wider cells, so that their cell numbers never clamp.
+    const double Extent = std::max(MaxX - MinX, MaxY - MinY);
+    if (Extent / FCellSize > MaxCells / 2) FCellSize = Extent / (MaxCells / 2);
+  }
+  FInvCellSize = 1.0 / FCellSize;
+  FOriginX = (HaveExtents ? MinX : 0) - FCellSize * 0.37;
+  FOriginY = (HaveExtents ? MinY : 0) - FCellSize * 0.37;
+  // A survey model has about six corner lines per vertex; start at one slot per three
+  // expected lines and double when three quarters full.
+  std::uint32_t Size = 1024;
+  const auto Want = static_cast<std::uint64_t>(ExpectedCount > 0 ? ExpectedCount : 0) / 3;
+  while (Size < Want && Size < (1u << 30)) Size <<= 1;
+  FTable.assign(Size, TEntry{{0, 0}, 0});
+  FMask = Size - 1;
+  FUsedCells = 0;
+  // Vertices that already exist are indexed again.
+  FNextInCell.assign(static_cast<size_t>(Count()) + 1, 0);
+  for (int n = 1; n <= Count(); ++n) {
+    const TKVXVertex* V = VertexByNumber(n);
+    const TCell C = CellOf(V->X, V->Y);
+    InsertCell(Lookup(C), C, n);
+  }
+}
+
+TKVXVertices::TCell TKVXVertices::CellOf(double X, double Y) const {
+  return {CellCoord((X - FOriginX) * FInvCellSize), CellCoord((Y - FOriginY) * FInvCellSize)};
+}
+
+void TKVXVertices::InsertCell(std::uint32_t Slot, const TCell& C, int Vertex) {
+  TEntry& E = FTable[Slot];
+  if (E.Head != 0) {
+    // The cell exists: the vertex becomes the head of its chain.
+    FNextInCell[Vertex] = E.Head;
+    E.Head = Vertex;
+    return;
+  }
+  E = TEntry{C, Vertex};
+  if (++FUsedCells > FMask / 4 * 3) GrowTable();
+}
+
+void TKVXVertices::GrowTable() {
+  std::vector<TEntry> Old;
+  Old.swap(FTable);
+  const auto Size = static_cast<std::uint32_t>(Old.size() * 2);
+  FTable.assign(Size, TEntry{{0, 0}, 0});
+  FMask = Size - 1;
+  for (const TEntry& E : Old) {
+    if (E.Head == 0) continue;
+    std::uint32_t Slot = HomeOf(E.Cell);
+    while (FTable[Slot].Head != 0) Slot = (Slot + 1) & FMask;
+    FTable[Slot] = E;
+  }
+}
+
+int TKVXVertices::IndexSlot(double X, double Y) const {
+  return FTable.empty() ? 0 : static_cast<int>(HomeOf(CellOf(X, Y)));
+}
+
+int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
+  Slot = -1;
+  if (FTable.empty()) return 0;
+  // The tolerance box, widened by a hair so that rounding in the cell arithmetic can
+  // never leave out a cell that holds a coincident vertex.
+  const double Margin = FTolerance * 1e-3 + (std::abs(X) + std::abs(Y)) * 1e-15;
+  const double Reach = (FTolerance > 0 ? FTolerance : 0) + Margin;
+  const TCell Home = CellOf(X, Y);
+  const TCell Lo = CellOf(X - Reach, Y - Reach);
+  const TCell Hi = CellOf(X + Reach, Y + Reach);
+  int Best = 0;
+  auto Search = [&](std::uint32_t S) {
+    for (int n = FTable[S].Head; n != 0; n = FNextInCell[n])
+      if ((Best == 0 || n < Best) &&
+          static_cast<const TKVXVertex*>(Items(n - 1))->IsCoincident(FTolerance, X, Y, Z))
+        Best = n;
+  };
+  Slot = static_cast<int>(Lookup(Home));
+  Search(static_cast<std::uint32_t>(Slot));
+  if (!(Lo == Hi)) {
+    // The box straddles a cell border: search the other cells it touches too.
+    for (std::int64_t cy = Lo.CY; cy <= Hi.CY; ++cy)
+      for (std::int64_t cx = Lo.CX; cx <= Hi.CX; ++cx) {
+        const TCell C{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
+        if (!(C == Home)) Search(Lookup(C));
+      }
+  }
+  return Best;
+}
+
+int TKVXVertices::AddVertex(double X, double Y, double Z) {
+  if (FTable.empty()) SetUpIndex(0, FTolerance, 0, 0, 0, 0);
+  int Slot;
+  const int Found = FindVertex(X, Y, Z, Slot);
+  if (Found != 0) return Found;
+  const int N = Add(new TKVXVertex(X, Y, Z)) + 1;
+  FNextInCell.push_back(0);
+  InsertCell(static_cast<std::uint32_t>(Slot), CellOf(X, Y), N);
+  return N;
+}
+
+void TKVXVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                              double& MaxZ) const {
+  MinX = MinY = MinZ = 1e99;
+  MaxX = MaxY = MaxZ = -1e99;
+  for (int i = 0; i < Count(); ++i)
+    static_cast<const TKVXVertex*>(Items(i))->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+}
+
+void TKVXVertices::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const {
+  for (int i = 0; i < Count(); ++i)
+    static_cast<const TKVXVertex*>(Items(i))->WriteToStream(Stream, Header);
+}
+
+// ---- triangles ----
+
+void TKVXTriangle::GetCentroid(const TKVXVertices& Vertices, double& X, double& Y,
+                               double& Z) const {
+  const TKVXVertex* A = Vertices.VertexByNumber(VertexNumber[0]);
+  const TKVXVertex* B = Vertices.VertexByNumber(VertexNumber[1]);
+  const TKVXVertex* C = Vertices.VertexByNumber(VertexNumber[2]);
+  X = (A->X + B->X + C->X) / 3;
+  Y = (A->Y + B->Y + C->Y) / 3;
+  Z = (A->Z + B->Z + C->Z) / 3;
+}
+
+void TKVXTriangle::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
+  for (std::int32_t V : VertexNumber) WriteNumber(Stream, V, H.VertexNumberSize);
+  for (std::int32_t N : NeighbourNumber) WriteNumber(Stream, N, H.TriangleNumberSize);
+}
+
+void TKVXTriangle::ReadFromStream(TStream& Stream, const TKVXFileHeader& H) {
+  for (std::int32_t& V : VertexNumber) V = ReadNumber(Stream, H.VertexNumberSize);
+  for (std::int32_t& N : NeighbourNumber) N = ReadNumber(Stream, H.TriangleNumberSize);
+}
+
+void TKVXTriangles::AddTriangle(int V1, int V2, int V3) {
+  if (V1 == V2 || V2 == V3 || V1 == V3) return;
+  Add(new TKVXTriangle(V1, V2, V3));
+}
+
+void TKVXTriangles::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const {
+  for (int i = 0; i < Count(); ++i)
+    static_cast<const TKVXTriangle*>(Items(i))->WriteToStream(Stream, Header);
+}
+
+void TKVXEdges::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const {
+  for (int n = 1; n <= Count(); ++n)
+    WriteNumber(Stream, EdgeByNumber(n), Header.TriangleNumberSize);
+}
+
+// ---- start points ----
+
+void TKVXStartPoint::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
+  WriteReal(Stream, H.VertexCoordinateSize, Y - H.NorthingOffsetValue);
+  WriteReal(Stream, H.VertexCoordinateSize, X - H.EastingOffsetValue);
+  WriteNumber(Stream, TriangleNumber, H.TriangleNumberSize);
+}
+
+void TKVXStartPoint::ReadFromStream(TStream& Stream, const TKVXFileHeader& H) {
+  Y = ReadReal(Stream, H.VertexCoordinateSize) + H.NorthingOffsetValue;
+  X = ReadReal(Stream, H.VertexCoordinateSize) + H.EastingOffsetValue;
+  TriangleNumber = ReadNumber(Stream, H.TriangleNumberSize);
+}
+
+void TKVXStartPoints::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const {
+  for (int i = 0; i < Count(); ++i)
+    static_cast<const TKVXStartPoint*>(Items(i))->WriteToStream(Stream, Header);
+}
+
+// ---- the model ----
+
+TKelvaneTINModel::TKelvaneTINModel() = default;
+
+void TKelvaneTINModel::BuildNeighbours() {
+  const int NV = Vertices.Count();
+  const int NT = Triangles.Count();
+  // Per-vertex triangle lists, stored flat: the triangles of vertex v are
+  // List[Start[v - 1] .. Start[v] - 1], each in ascending triangle order.
+  std::vector<std::int64_t> Start(static_cast<size_t>(NV) + 1, 0);
+  for (int t = 0; t < NT; ++t) {
+    const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
+    for (std::int32_t V : T->VertexNumber) ++Start[V];
+  }
+  for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
+  std::vector<std::int32_t> List(static_cast<size_t>(Start[NV]));
+  {
+    std::vector<std::int64_t> Fill(Start.begin(), Start.end() - 1);
+    for (int t = 0; t < NT; ++t) {
+      const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
+      for (std::int32_t V : T->VertexNumber) List[Fill[V - 1]++] = t + 1;
+    }
+  }
+  // The first triangle of Va's list, other than t, that Vb's list also holds: both lists
+  // are ascending, so one merge walk finds the lowest such number.
+  auto FindSharedTriangle = [&](int t, int Va, int Vb) -> std::int32_t {
+    const std::int32_t* A = List.data() + Start[Va - 1];
+    const std::int32_t* AEnd = List.data() + Start[Va];
+    const std::int32_t* B = List.data() + Start[Vb - 1];
+    const std::int32_t* BEnd = List.data() + Start[Vb];
+    while (A != AEnd && B != BEnd) {
+      if (*A < *B) {
+        ++A;
+      } else if (*B < *A) {
+        ++B;
+      } else {
+        if (*A != t) return *A;
+        ++A;
+        ++B;
+      }
+    }
+    return -1;
+  };
+  for (int t = 0; t < NT; ++t) {
+    TKVXTriangle* T = static_cast<TKVXTriangle*>(Triangles.Items(t));
+    for (int k = 0; k < 3; ++k)
+      T->NeighbourNumber[k] =
+          FindSharedTriangle(t + 1, T->VertexNumber[k], T->VertexNumber[(k + 1) % 3]);
+  }
+}
+
+void TKelvaneTINModel::BuildEdges() {
+  Edges.Clear();
+  for (int t = 0; t < Triangles.Count(); ++t)
+    if (static_cast<const TKVXTriangle*>(Triangles.Items(t))->HasOpenSide()) Edges.Add(t + 1);
+}
+
+void TKelvaneTINModel::BuildStartPoints() {
+  StartPoints.FreeAll();
+  const int T = Triangles.Count();
+  if (T < 1) return;  // nothing to place a start point in
+  // Halves round to even, as the default rounding mode does.
+  int k = static_cast<int>(std::nearbyint(std::sqrt(static_cast<double>(T)) / 2));
+  if (k < 1) k = 1;
+  if (k > 50) k = 50;
+  const int Half = (T / k) / 2;
+  for (int i = 1; i <= k; ++i) {
+    const int t = static_cast<int>(static_cast<std::int64_t>(T) * i / k) - Half;
+    double X, Y, Z;
+    Triangles.TriangleByNumber(t)->GetCentroid(Vertices, X, Y, Z);
+    StartPoints.AddObject(new TKVXStartPoint(t, Y, X));
+  }
+}
+
+void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
+  std::memset(&Header, 0, sizeof Header);
+  Header.FileMajorVersion = kvx::MajorVersion;
+  Header.FileMinorVersion = kvx::MinorVersion;
+  std::memcpy(Header.FileSignature, kvx::Signature, sizeof Header.FileSignature);
+  std::strncpy(Header.DTMModelInternalName, ModelName.c_str(), kvx::NameSize - 1);
+  Header.CoordinateUnits = kvx::UnitMetres;
+  Header.VertexValueUnits = kvx::UnitMetres;
+  Header.InterpolationMethod = kvx::InterpolationLinear;
+  double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
+  Vertices.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  Header.MinimumNorthing = MinY;
+  Header.MinimumEasting = MinX;
+  Header.MaximumNorthing = MaxY;
+  Header.MaximumEasting = MaxX;
+  Header.EastingOffsetValue = (MinX + MaxX) / 2;
+  Header.NorthingOffsetValue = (MinY + MaxY) / 2;
+  const double PlanHalf = std::max(Header.MaximumEasting - Header.EastingOffsetValue,
+                                   Header.MaximumNorthing - Header.NorthingOffsetValue);
+  Header.VertexCoordinateSize = static_cast<std::uint8_t>(RealWidthFor(PlanHalf));
+  Header.VertexValueSize =
+      static_cast<std::uint8_t>(RealWidthFor(std::max(std::abs(MinZ), std::abs(MaxZ))));
+  Header.VertexNumberSize = static_cast<std::uint8_t>(NumberWidthFor(Vertices.Count()));
+  Header.TriangleNumberSize = static_cast<std::uint8_t>(NumberWidthFor(Triangles.Count()));
+  Header.NumberOfVertices = Vertices.Count();
+  Header.VertexRecordSize =
+      static_cast<std::int16_t>(2 * Header.VertexCoordinateSize + Header.VertexValueSize);
+  Header.NumberOfTriangles = Triangles.Count();
+  Header.TriangleRecordSize =
+      static_cast<std::int16_t>(3 * Header.VertexNumberSize + 3 * Header.TriangleNumberSize);
+  Header.NumberOfEdgeRecords = Edges.Count();
+  Header.EdgeRecordSize = static_cast<std::int16_t>(Header.TriangleNumberSize);
+  Header.NumberOfStartPoints = StartPoints.Count();
+  Header.StartPointRecordSize =
+      static_cast<std::int16_t>(2 * Header.VertexCoordinateSize + Header.TriangleNumberSize);
+}
+
+namespace {
+std::int64_t SizeOf(const TKVXFileHeader& H) {
+  return kvx::HeaderSize + std::int64_t{H.NumberOfVertices} * H.VertexRecordSize +
+         std::int64_t{H.NumberOfTriangles} * H.TriangleRecordSize +
+         std::int64_t{H.NumberOfEdgeRecords} * H.EdgeRecordSize +
+         std::int64_t{H.NumberOfStartPoints} * H.StartPointRecordSize;
+}
+}  // namespace
+
+std::int64_t TKelvaneTINModel::FileSize() const {
+  TKVXFileHeader H;
+  FillHeader(H);
+  return SizeOf(H);
+}
+
+void TKelvaneTINModel::SaveToStream(TStream& Stream) {
+  const std::int64_t P = Stream.Position();
+  FillHeader(Header);
+  // Offsets are 32-bit: refuse before writing anything rather than write wrapped ones.
+  if (P + SizeOf(Header) > std::numeric_limits<std::int32_t>::max())
+    throw Exception("The model is too large for a KVX file (over 2 GB)");
+  const char Zeros[kvx::HeaderSize] = {};
+  Stream.WriteBuffer(Zeros, kvx::HeaderSize);
+  Header.StartOffsetOfVertices = static_cast<std::int32_t>(Stream.Position());
+  Vertices.WriteToStream(Stream, Header);
+  Header.StartOffsetOfTriangles = static_cast<std::int32_t>(Stream.Position());
+  Triangles.WriteToStream(Stream, Header);
+  Header.StartOffsetOfEdgeList = static_cast<std::int32_t>(Stream.Position());
+  Edges.WriteToStream(Stream, Header);
+  Header.StartOffsetOfStartPoints = static_cast<std::int32_t>(Stream.Position());
+  StartPoints.WriteToStream(Stream, Header);
+  const std::int64_t E = Stream.Position();
+  Stream.SetPosition(P);
+  Stream.WriteBuffer(&Header, kvx::HeaderSize);
+  Stream.SetPosition(E);
+}
+
+}  // namespace conv

@@ -1,0 +1,201 @@
+// The converter's model: it takes triangle corners one position at a time, merges
+// positions that coincide within a tolerance into one vertex, links neighbours, lists
+// the boundary triangles, places start points, and writes a KVX file. Elements refer to
+// each other by 1-based numbers; nothing is ever removed, so numbers stay valid.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Biglist.h"
+#include "KVXFormat.h"
+#include "Pool.h"
+#include "Streams.h"
+
+namespace conv {
+
+// An element that writes itself as one record of its section.
+class TKVXObject : public TBaseObject {
+ public:
+  virtual void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const = 0;
+  virtual void ReadFromStream(TStream& Stream, const TKVXFileHeader& Header) = 0;
+};
+
+class TKVXVertex : public TKVXObject {
+ public:
+  TKVXVertex(double AX, double AY, double AZ) : Y(AY), X(AX), Z(AZ) {}
+  const char* ClassName() const override { return "TKVXVertex"; }
+  KVX_POOLED_ALLOCATION(TKVXVertex)
+  // A box test in all three coordinates: no difference may exceed Tolerance.
+  bool IsCoincident(double Tolerance, double AX, double AY, double AZ) const {
+    return !(std::abs(X - AX) > Tolerance || std::abs(Y - AY) > Tolerance ||
+             std::abs(Z - AZ) > Tolerance);
+  }
+  void UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                     double& MaxZ) const;
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const override;
+  void ReadFromStream(TStream& Stream, const TKVXFileHeader& Header) override;
+
+  double Y, X, Z;
+};
+
+// The vertices and the coincidence index that merges positions into them.
+//
+// The index is a hash table of square plan cells, about 50 tolerances wide. A position is
+// compared with the vertices of every cell its tolerance box touches (at most four), so
+// it always merges with the lowest-numbered vertex that passes IsCoincident, however
+// the positions arrived. Each cell keeps a chain of its vertices.
+class TKVXVertices : public TOwnedObjectList {
+ public:
+  const char* ClassName() const override { return "TKVXVertices"; }
+  TKVXVertex* VertexByNumber(int N) const { return TypedAt<TKVXVertex>(N - 1); }
+
+  // Prepares the index before the first vertex: ExpectedCount positions are expected
+  // within the given plan extents.
+  void SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX, double MinY,
+                  double MinX);
+  // The number of the lowest-numbered coincident vertex, or of a new vertex appended.
+  int AddVertex(double X, double Y, double Z);
+  // The lowest-numbered coincident vertex, or 0; Slot is where the position's cell is
+  // (or would be) in the table.
+  int FindVertex(double X, double Y, double Z, int& Slot) const;
+  // The home slot of the cell of a plan position.
+  int IndexSlot(double X, double Y) const;
+
+  void GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                  double& MaxZ) const;
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
+
+  double Tolerance() const { return FTolerance; }
+
+ private:
+  // Cell coordinates fit 32 bits: the cell size grows with the extents when needed.
+  struct TCell {
+    std::int32_t CX, CY;
+    bool operator==(const TCell&) const = default;
+  };
+  // One table slot: a cell and the head of its vertex chain (0 for an empty slot).
+  struct TEntry {
+    TCell Cell;
+    std::int32_t Head;
+  };
+  TCell CellOf(double X, double Y) const;
+  // Neighbouring cells of a row land in neighbouring slots, which keeps ordered input
+  // cache-friendly.
+  std::uint32_t HomeOf(const TCell& C) const {
+    return (static_cast<std::uint32_t>(C.CX) + static_cast<std::uint32_t>(C.CY) * 0x9E3779B1u) &
+           FMask;
+  }
+  // Slot of the cell in the table, or the empty slot where it would go.
+  std::uint32_t Lookup(const TCell& C) const {
+    std::uint32_t Slot = HomeOf(C);
+    while (FTable[Slot].Head != 0 && !(FTable[Slot].Cell == C)) Slot = (Slot + 1) & FMask;
+    return Slot;
+  }
+  void InsertCell(std::uint32_t Slot, const TCell& C, int Vertex);
+  void GrowTable();
+
+  double FTolerance = 0;
+  double FOriginX = 0, FOriginY = 0;
+  double FCellSize = 1, FInvCellSize = 1;
+  std::vector<TEntry> FTable;
+  std::uint32_t FMask = 0;
+  std::uint32_t FUsedCells = 0;
+  // Next vertex number in the same cell, indexed by vertex number (0 ends the chain).
+  std::vector<std::int32_t> FNextInCell;
+};
+
+class TKVXTriangle : public TKVXObject {
+ public:
+  TKVXTriangle(int V1, int V2, int V3) : VertexNumber{V1, V2, V3}, NeighbourNumber{-1, -1, -1} {}
+  const char* ClassName() const override { return "TKVXTriangle"; }
+  KVX_POOLED_ALLOCATION(TKVXTriangle)
+  bool HasOpenSide() const {
+    return NeighbourNumber[0] == -1 || NeighbourNumber[1] == -1 || NeighbourNumber[2] == -1;
+  }
+  void GetCentroid(const TKVXVertices& Vertices, double& X, double& Y, double& Z) const;
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const override;
+  void ReadFromStream(TStream& Stream, const TKVXFileHeader& Header) override;
+
+  // Corners 1..3 and the neighbours across sides 1..3, at positions 0..2.
+  std::int32_t VertexNumber[3];
+  std::int32_t NeighbourNumber[3];
+};
+
+class TKVXTriangles : public TOwnedObjectList {
+ public:
+  const char* ClassName() const override { return "TKVXTriangles"; }
+  TKVXTriangle* TriangleByNumber(int N) const { return TypedAt<TKVXTriangle>(N - 1); }
+  // Appends (V1, V2, V3) unless two of the numbers are equal.
+  void AddTriangle(int V1, int V2, int V3);
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
+};
+
+// Numbers of the boundary triangles, held directly as the list's items.
+class TKVXEdges : public TBigList {
+ public:
+  const char* ClassName() const override { return "TKVXEdges"; }
+  int Add(std::int32_t TriangleNumber) {
+    return TBigList::Add(reinterpret_cast<void*>(static_cast<std::intptr_t>(TriangleNumber)));
+  }
+  std::int32_t EdgeByNumber(int N) const {
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Items(N - 1)));
+  }
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
+};
+
+class TKVXStartPoint : public TKVXObject {
+ public:
+  TKVXStartPoint(int ATriangleNumber, double AY, double AX)
+      : Y(AY), X(AX), TriangleNumber(ATriangleNumber) {}
+  const char* ClassName() const override { return "TKVXStartPoint"; }
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const override;
+  void ReadFromStream(TStream& Stream, const TKVXFileHeader& Header) override;
+
+  double Y, X;
+  std::int32_t TriangleNumber;
+};
+
+class TKVXStartPoints : public TOwnedObjectList {
+ public:
+  const char* ClassName() const override { return "TKVXStartPoints"; }
+  TKVXStartPoint* StartPointByNumber(int N) const { return TypedAt<TKVXStartPoint>(N - 1); }
+  void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
+};
+
+class TKelvaneTINModel : public TBaseObject {
+ public:
+  TKelvaneTINModel();
+  const char* ClassName() const override { return "TKelvaneTINModel"; }
+
+  // Each neighbour is the lowest-numbered other triangle using both ends of the side.
+  void BuildNeighbours();
+  // Every triangle with an open side, once, in ascending order.
+  void BuildEdges();
+  // Up to 50 start points at the centroids of the middles of equal runs of triangles.
+  void BuildStartPoints();
+  // Writes the whole file at the stream's position and fills Header.
+  void SaveToStream(TStream& Stream);
+
+  // Bytes SaveToStream would write; the format's 32-bit offsets limit it.
+  std::int64_t FileSize() const;
+
+  static int RealWidthFor(double Value) { return kvx::RealWidthFor(Value); }
+  static int NumberWidthFor(std::int64_t Count) { return kvx::NumberWidthFor(Count); }
+
+  std::string ModelName;
+  TKVXVertices Vertices;
+  TKVXTriangles Triangles;
+  TKVXEdges Edges;
+  TKVXStartPoints StartPoints;
+  const float CoordinateSizeLimit = kvx::CoordinateSizeLimit;
+  TKVXFileHeader Header{};
+
+ private:
+  // Every header field but the section offsets, from the model as it stands.
+  void FillHeader(TKVXFileHeader& H) const;
+};
+
+}  // namespace conv

@@ -1,0 +1,27 @@
+#include "Pool.h"
+
+#include <sys/mman.h>
+
+#include <new>
+
+namespace {
+constexpr size_t ChunkBytes = size_t{32} << 20;
+}
+
+TBlockPool::TBlockPool(size_t BlockSize)
+    : FBlockSize((BlockSize < sizeof(void*) ? sizeof(void*) : BlockSize + 7) & ~size_t{7}) {}
+
+TBlockPool::~TBlockPool() {
+  for (auto& [P, Size] : FChunks) ::munmap(P, Size);
+}
+
+void TBlockPool::NewChunk() {
+  void* P = ::mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (P == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(P, ChunkBytes, MADV_HUGEPAGE);
+#endif
+  FChunks.emplace_back(P, ChunkBytes);
+  FNext = static_cast<char*>(P);
+  FEnd = FNext + (ChunkBytes / FBlockSize) * FBlockSize;
+}

@@ -1,0 +1,88 @@
+// Whole-program properties on generated terrains: plain, shuffled and jittered inputs of
+// the same grid must give the same mesh, fully linked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "Converter.h"
+#include "KVXFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TDecoded {
+  TKVXFileHeader H{};
+  std::vector<std::array<int, 3>> Corners, Neighbours;
+  std::vector<int> Edges;
+};
+
+TDecoded Decode(const std::string& File) {
+  auto Bytes = ReadWholeFile(File);
+  TMemoryStream S(Bytes.data(), Bytes.size());
+  TDecoded D;
+  S.ReadBuffer(&D.H, kvx::HeaderSize);
+  S.SetPosition(D.H.StartOffsetOfTriangles);
+  for (int t = 0; t < D.H.NumberOfTriangles; ++t) {
+    std::array<int, 3> C, N;
+    for (int& V : C) V = ReadNumber(S, D.H.VertexNumberSize);
+    for (int& V : N) V = ReadNumber(S, D.H.TriangleNumberSize);
+    D.Corners.push_back(C);
+    D.Neighbours.push_back(N);
+  }
+  S.SetPosition(D.H.StartOffsetOfEdgeList);
+  for (int e = 0; e < D.H.NumberOfEdgeRecords; ++e)
+    D.Edges.push_back(ReadNumber(S, D.H.TriangleNumberSize));
+  return D;
+}
+
+}  // namespace
+
+TEST(Terrain, PlainShuffledAndJitteredGridsGiveTheSameLinkedMesh) {
+  const fs::path Dir = fs::temp_directory_path() / "kvx-terrain-test";
+  fs::create_directories(Dir);
+  const int Cells = 40;
+  for (const char* Options : {"", "--shuffle", "--shuffle --jitter", "--jitter --blank"}) {
+    const std::string Txt = (Dir / "grid.txt").string();
+    const std::string Cmd = std::string(MAKE_TERRAIN_EXE) + " " + Txt + " --cells " +
+                            std::to_string(Cells) + " " + Options + " 2>/dev/null";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    std::ostringstream Out;
+    ASSERT_EQ(RunCoordsToKVX({Txt}, Out), 0) << Out.str();
+    const TDecoded D = Decode((Dir / "grid.kvx").string());
+
+    SCOPED_TRACE(Options);
+    EXPECT_EQ(D.H.NumberOfVertices, (Cells + 1) * (Cells + 1));
+    ASSERT_EQ(D.H.NumberOfTriangles, 2 * Cells * Cells);
+    int Open = 0;
+    std::set<int> WithOpenSide;
+    for (int t = 0; t < D.H.NumberOfTriangles; ++t) {
+      for (int k = 0; k < 3; ++k) {
+        const int N = D.Neighbours[t][k];
+        if (N == -1) {
+          ++Open;
+          WithOpenSide.insert(t + 1);
+          continue;
+        }
+        // The neighbour uses both end vertices of the side and links back.
+        const auto& Other = D.Corners[N - 1];
+        const int Va = D.Corners[t][k], Vb = D.Corners[t][(k + 1) % 3];
+        EXPECT_NE(std::find(Other.begin(), Other.end(), Va), Other.end());
+        EXPECT_NE(std::find(Other.begin(), Other.end(), Vb), Other.end());
+        const auto& Back = D.Neighbours[N - 1];
+        EXPECT_NE(std::find(Back.begin(), Back.end(), t + 1), Back.end());
+      }
+    }
+    EXPECT_EQ(Open, 4 * Cells);  // only the outline is open
+    EXPECT_EQ(std::vector<int>(WithOpenSide.begin(), WithOpenSide.end()), D.Edges);
+    EXPECT_EQ(D.H.NumberOfStartPoints,
+              std::min(50, static_cast<int>(std::nearbyint(std::sqrt(2.0 * Cells * Cells) / 2))));
+  }
+  fs::remove_all(Dir);
+}
