@@ -58,6 +58,74 @@ std::string OutputFileName(const std::vector<std::string>& Args) {
   return Name + ".kvx";
 }
 
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
+                                                           const std::string& InputName,
+                                                           std::ostream& Out) {
+  Reader.ScanForLineMode();
+
+  // First pass: validate every corner line and measure the plan extents.
+  double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
+  long long Line = 0, Corners = 0;
+  while (!Reader.AtEnd()) {
+    ++Line;
+    if (Reader.LineIsEmpty()) {
+      Reader.SkipLine();
+      continue;
+    }
+    double Y, X, Z;
+    if (!ReadCorner(Reader, Y, X, Z)) {
+      Out << "Error reading line " << Line << '\n';
+      return nullptr;
+    }
+    if (Y < MinY) MinY = Y;
+    if (Y > MaxY) MaxY = Y;
+    if (X < MinX) MinX = X;
+    if (X > MaxX) MaxX = X;
+    ++Corners;
+  }
+
+  auto Model = std::make_unique<conv::TKelvaneTINModel>();
+  const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
+  Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
+
+  // Second pass: feed the corners into the model, three to a triangle.
+  Reader.Rewind();
+  Line = 0;
+  int k = 0;
+  int V[3];
+  while (!Reader.AtEnd()) {
+    ++Line;
+    if (Reader.LineIsEmpty()) {
+      if (k != 0) {
+        Out << "Expected coordinates at line " << Line << '\n';
+        return nullptr;
+      }
+      Reader.SkipLine();
+      continue;
+    }
+    double Y, X, Z;
+    if (!ReadCorner(Reader, Y, X, Z)) {
+      // Only when the file changed after the first pass.
+      Out << "Error reading line " << Line << '\n';
+      return nullptr;
+    }
+    V[k++] = Model->Vertices.AddVertex(X, Y, Z);
+    if (k == 3) {
+      Model->Triangles.AddTriangle(V[0], V[1], V[2]);
+      k = 0;
+    }
+  }
+
+  if (Model->Triangles.Count() == 0) {
+    Out << "No triangles found in " << InputName << "; nothing written\n";
+    return nullptr;
+  }
+  Model->BuildNeighbours();
+  Model->BuildEdges();
+  Model->BuildStartPoints();
+  return Model;
+}
+
 int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
   Out << "ASCII to Kelvane KVX Converter\n";
   if (Args.empty()) {
@@ -66,72 +134,13 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
   }
   try {
     const std::string& InputName = Args[0];
-    auto Input = OpenInput(InputName);
-    TCoordReader Reader(Input.get());
-    Reader.ScanForLineMode();
-
-    // First pass: validate every corner line and measure the plan extents.
-    double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
-    long long Line = 0, Corners = 0;
-    while (!Reader.AtEnd()) {
-      ++Line;
-      if (Reader.LineIsEmpty()) {
-        Reader.SkipLine();
-        continue;
-      }
-      double Y, X, Z;
-      if (!ReadCorner(Reader, Y, X, Z)) {
-        Out << "Error reading line " << Line << '\n';
-        return 1;
-      }
-      if (Y < MinY) MinY = Y;
-      if (Y > MaxY) MaxY = Y;
-      if (X < MinX) MinX = X;
-      if (X > MaxX) MaxX = X;
-      ++Corners;
+    std::unique_ptr<conv::TKelvaneTINModel> Model;
+    {
+      auto Input = OpenInput(InputName);
+      TCoordReader Reader(Input.get());
+      Model = BuildModelFromText(Reader, InputName, Out);
     }
-
-    auto Model = std::make_unique<conv::TKelvaneTINModel>();
-    const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
-    Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
-
-    // Second pass: feed the corners into the model, three to a triangle.
-    Reader.Rewind();
-    Line = 0;
-    int k = 0;
-    int V[3];
-    while (!Reader.AtEnd()) {
-      ++Line;
-      if (Reader.LineIsEmpty()) {
-        if (k != 0) {
-          Out << "Expected coordinates at line " << Line << '\n';
-          return 1;
-        }
-        Reader.SkipLine();
-        continue;
-      }
-      double Y, X, Z;
-      if (!ReadCorner(Reader, Y, X, Z)) {
-        // Only when the file changed after the first pass.
-        Out << "Error reading line " << Line << '\n';
-        return 1;
-      }
-      V[k++] = Model->Vertices.AddVertex(X, Y, Z);
-      if (k == 3) {
-        Model->Triangles.AddTriangle(V[0], V[1], V[2]);
-        k = 0;
-      }
-    }
-    Input.reset();
-
-    if (Model->Triangles.Count() == 0) {
-      Out << "No triangles found in " << InputName << "; nothing written\n";
-      return 1;
-    }
-    Model->BuildNeighbours();
-    Model->BuildEdges();
-    Model->BuildStartPoints();
-
+    if (!Model) return 1;
     const std::string OutputName = OutputFileName(Args);
     TSafeOutputFile Output(OutputName);
     Model->SaveToStream(Output.Stream());

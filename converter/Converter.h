@@ -1,12 +1,24 @@
 // The converter's run: arguments in, messages out, exit status back.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // Args are the command-line arguments without the program name.
 int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out);
+
+class TCoordReader;
+namespace conv {
+class TKelvaneTINModel;
+}
+
+// Both passes over the text: the linked model, or null after printing the line message
+// (or the no-triangle message naming InputName).
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
+                                                           const std::string& InputName,
+                                                           std::ostream& Out);
 
 // The output name: the second argument when given, else the first, with the extension
 // of its final path component replaced by ".kvx" (or ".kvx" appended).

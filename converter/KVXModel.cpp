@@ -1,5 +1,6 @@
 #include "KVXModel.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -57,9 +58,12 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
   const bool HaveExtents =
       MinX <= MaxX && MinY <= MaxY && std::isfinite(MaxX - MinX) && std::isfinite(MaxY - MinY);
   if (HaveExtents) {
-    // Very wide models get wider cells, so that their cell numbers never clamp.
+    // Very wide models get wider cells, so that their cell numbers never clamp; models
+    // far from the origin get cells far wider than the rounding of their coordinates.
     const double Extent = std::max(MaxX - MinX, MaxY - MinY);
     if (Extent / FCellSize > MaxCells / 2) FCellSize = Extent / (MaxCells / 2);
+    const double Far = std::max({std::abs(MinX), std::abs(MaxX), std::abs(MinY), std::abs(MaxY)});
+    if (Far * 0x1p-36 > FCellSize) FCellSize = Far * 0x1p-36;
   }
   FInvCellSize = 1.0 / FCellSize;
   FOriginX = (HaveExtents ? MinX : 0) - FCellSize * 0.37;
@@ -134,7 +138,12 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   };
   Slot = static_cast<int>(Lookup(Home));
   Search(static_cast<std::uint32_t>(Slot));
-  if (!(Lo == Hi)) {
+  if (Hi.CX - Lo.CX > 2 || Hi.CY - Lo.CY > 2) {
+    // A position far outside the extents the index was set up for: compare with every
+    // vertex rather than walk a huge block of cells.
+    for (int n = 1; n <= Count() && Best == 0; ++n)
+      if (static_cast<const TKVXVertex*>(Items(n - 1))->IsCoincident(FTolerance, X, Y, Z)) Best = n;
+  } else if (!(Lo == Hi)) {
     // The box straddles a cell border: search the other cells it touches too.
     for (std::int64_t cy = Lo.CY; cy <= Hi.CY; ++cy)
       for (std::int64_t cx = Lo.CX; cx <= Hi.CX; ++cx) {

@@ -283,3 +283,14 @@ TEST(ConverterModel, TriangleNumbersWidenAt32768Triangles) {
   EXPECT_EQ(At<std::int16_t>(Bytes, 137), 4);
   EXPECT_EQ(At<std::int16_t>(Bytes, 147), 2 * 4 + 4);
 }
+
+TEST(ConverterModel, FarCoordinatesAndPositionsOutsideTheExtentsStillMerge) {
+  // Coordinates so large that their rounding exceeds the tolerance, and a position far
+  // outside the extents given to the index: both must merge, and quickly.
+  TFixture F(9, 1e22, 0, 1e22, 0);
+  EXPECT_EQ(F.V(1e22, 0, 0), 1);
+  EXPECT_EQ(F.V(1e22, 0, 0), 1);
+  EXPECT_EQ(F.V(-5e21, 3e21, 1), 2);
+  EXPECT_EQ(F.V(-5e21, 3e21, 1), 2);
+  EXPECT_EQ(F.V(1e22, 0, 5), 3);
+}
