@@ -1,0 +1,78 @@
+// The mesh health check: header offsets outside the header's limits, points outside
+// them, and for each triangle the first problem in a fixed order of tests. Free of any
+// window: rows go to a receiver, which the health check window implements.
+//
+// Each triangle is compared with its own three neighbours only, so the check is linear
+// in the numbers of vertices and triangles. Triangle links in the rows are non-owning
+// and die when the mesh is cleared or reloaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "KVXFormat.h"
+#include "TriStore.h"
+
+// Entity kinds of AddEntityProblem, and their names in the entity text.
+enum THealthEntityKind : int { hekPoint = 0, hekTriangle = 1 };
+
+class THealthCheckReceiver {
+ public:
+  virtual ~THealthCheckReceiver() = default;
+  // A row from its two texts (the header offset rows).
+  virtual void AddProblemRow(const std::string& Entity, const std::string& Problem) = 0;
+  // A row for a point or triangle: the entity text is the kind's name, a blank and
+  // Number (see HealthEntityText); Triangle is the row's link for triangle rows.
+  virtual void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                                TTriangle* Triangle) = 0;
+};
+
+namespace health {
+// Problem texts, in the order of the tests.
+inline constexpr const char* OutsideHeaderLimits = "Outside header limits";
+inline constexpr const char* CoordinatesOutsideLimits = "Coordinates outside header limits";
+inline constexpr const char* DuplicateVertexIndex = "Duplicate vertex index";
+inline constexpr const char* DuplicateVertexCoordinates = "Duplicate vertex coordinates";
+inline constexpr const char* ZeroAreaTriangle = "Zero-area triangle";
+inline constexpr const char* NeighbourIsItself = "Neighbour is itself";
+inline constexpr const char* DuplicateNeighbours = "Duplicate neighbours";
+inline constexpr const char* NeighbourDoesNotSharePoints = "Neighbour does not share points";
+inline constexpr const char* CrossingTriangles = "Crossing triangles";
+inline constexpr const char* ThinTriangle = "Thin triangle";
+
+// Model units. The duplicate tolerance is a squared 3-D distance (corners 0.01 apart).
+inline constexpr double DuplicateTolerance = 0.0001;
+inline constexpr double ZeroAreaLimit = 1e-6;  // on the smallest altitude
+inline constexpr double ThinLimit = 0.005;     // smallest altitude over the longest side
+}  // namespace health
+
+// "Point 12", "Triangle 7".
+std::string HealthEntityText(THealthEntityKind Kind, int Number);
+// "N problems found" (no singular form).
+std::string HealthSummaryText(int Count);
+
+// Emits the rows of the whole model in order and returns their number. Header gives the
+// two offsets and the four limits; the mesh's vertices and triangles carry the numbers.
+int CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Mesh,
+               THealthCheckReceiver& Receiver);
+// At most one row: the first test T fails. Returns whether a row was emitted.
+bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);
+
+// A receiver that keeps the rows: for tests, benchmarks and simple callers.
+class THealthCheckRows : public THealthCheckReceiver {
+ public:
+  struct TRow {
+    std::string Entity;
+    std::string Problem;
+    TTriangle* Link;
+  };
+  void AddProblemRow(const std::string& Entity, const std::string& Problem) override {
+    Rows.push_back(TRow{Entity, Problem, nullptr});
+  }
+  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                        TTriangle* Triangle) override {
+    Rows.push_back(
+        TRow{HealthEntityText(Kind, Number), Problem, Kind == hekTriangle ? Triangle : nullptr});
+  }
+  std::vector<TRow> Rows;
+};

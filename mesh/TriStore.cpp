@@ -1,0 +1,108 @@
+#include "TriStore.h"
+
+void TTriVertex::UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                               double& MaxZ) const {
+  if (X < MinX) MinX = X;
+  if (Y < MinY) MinY = Y;
+  if (Z < MinZ) MinZ = Z;
+  if (X > MaxX) MaxX = X;
+  if (Y > MaxY) MaxY = Y;
+  if (Z > MaxZ) MaxZ = Z;
+}
+
+void TTriVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
+                              double& MaxZ) const {
+  MinX = MinY = MinZ = 1e99;
+  MaxX = MaxY = MaxZ = -1e99;
+  const int N = Count();
+  for (int i = 0; i < N; ++i) Vertex(i)->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+}
+
+double TTriangle::Area() const {
+  return TriangleArea3D(FVertex[0]->AsPoint(), FVertex[1]->AsPoint(), FVertex[2]->AsPoint());
+}
+
+void TTriangle::SideLengths(int& ShortestSide, int& LongestSide, double& ShortestLength,
+                            double& LongestLength) const {
+  ShortestSide = LongestSide = 1;
+  ShortestLength = LongestLength = Distance3D(FVertex[0]->AsPoint(), FVertex[1]->AsPoint());
+  for (int K = 2; K <= 3; ++K) {
+    const double D = Distance3D(Vertex(K)->AsPoint(), Vertex(NextCorner(K))->AsPoint());
+    if (D > LongestLength) {
+      LongestLength = D;
+      LongestSide = K;
+    }
+    if (D < ShortestLength) {
+      ShortestLength = D;
+      ShortestSide = K;
+    }
+  }
+}
+
+bool TTriangle::OverlapsNeighbour(int Side) const {
+  const TTriangle* N = Neighbour(Side);
+  if (N == nullptr) return false;
+  const TTriVertex* Va = Vertex(Side);
+  const TTriVertex* Vb = Vertex(NextCorner(Side));
+  const TTriVertex* Vc = Vertex(PrevCorner(Side));
+  const int J = N->SideOf(Va, Vb);
+  const TTriVertex* Vd = N->Vertex(PrevCorner(J));
+  const TPoint3D A = Va->AsPoint(), B = Vb->AsPoint();
+  return IsClockwiseTurn(A, B, Vc->AsPoint()) == IsClockwiseTurn(A, B, Vd->AsPoint());
+}
+
+TTriangleMesh::TTriangleMesh()
+    : TTriangleMesh(std::make_unique<TTriVertices>(), std::make_unique<TTriangles>()) {}
+
+TTriangleMesh::TTriangleMesh(std::unique_ptr<TTriVertices> AVertices,
+                             std::unique_ptr<TTriangles> ATriangles)
+    : FVertices(std::move(AVertices)), FTriangles(std::move(ATriangles)) {}
+
+TTriangleMesh::~TTriangleMesh() {
+  FVertices.reset();
+  FTriangles.reset();
+}
+
+void TTriangleMesh::Clear() {
+  InvalidateIndex();
+  FIndex.Reset();
+  FTriangles->FreeAll();
+  FVertices->FreeAll();
+}
+
+void TTriangleMesh::BuildIndex() const {
+  FIndex.Build(*FTriangles);
+  FIndexValid = true;
+}
+
+const TTriangleIndex& TTriangleMesh::Index() const {
+  if (!FIndexValid || FIndex.Count() != FTriangles->Count()) BuildIndex();
+  return FIndex;
+}
+
+TTriangle* TTriangleMesh::FindTriangle(double X, double Y, double& Z) const {
+  const TTriangleIndex& Ix = Index();
+  if (!Ix.Covers(X, Y)) return FindTriangleLinear(X, Y, Z);
+  const int P = Ix.FindPosition(*FTriangles, X, Y);
+  if (P < 0) return nullptr;
+  TTriangle* T = FTriangles->Triangle(P);
+  Z = T->HeightAt(X, Y);
+  return T;
+}
+
+TTriangle* TTriangleMesh::FindTriangleLinear(double X, double Y, double& Z) const {
+  const int N = FTriangles->Count();
+  for (int i = 0; i < N; ++i) {
+    TTriangle* T = FTriangles->Triangle(i);
+    if (T != nullptr && T->ContainsPoint(X, Y)) {
+      Z = T->HeightAt(X, Y);
+      return T;
+    }
+  }
+  return nullptr;
+}
+
+void TTriangleMesh::TrianglesInRect(double MinX, double MinY, double MaxX, double MaxY,
+                                    std::vector<int>& Positions) const {
+  Index().PositionsInRect(*FTriangles, MinX, MinY, MaxX, MaxY, Positions);
+}

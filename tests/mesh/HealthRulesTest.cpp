@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "HealthRules.h"
+#include "MeshFixtures.h"
+
+namespace {
+TKVXFileHeader Limits(double MinE, double MinN, double MaxE, double MaxN, double OffE,
+                      double OffN) {
+  TKVXFileHeader H{};
+  H.MinimumEasting = MinE;
+  H.MinimumNorthing = MinN;
+  H.MaximumEasting = MaxE;
+  H.MaximumNorthing = MaxN;
+  H.EastingOffsetValue = OffE;
+  H.NorthingOffsetValue = OffN;
+  return H;
+}
+
+// The one row CheckTriangle gives for triangle 1 of a mesh, or "" for none.
+std::string ProblemOf(const std::vector<TXYZ>& Points,
+                      const std::vector<std::array<int, 3>>& Corners,
+                      void (*Link)(TTriangles&) = nullptr) {
+  TTriangleMesh M;
+  FillMesh(M, Points, Corners);
+  if (Link) Link(M.Triangles());
+  THealthCheckRows R;
+  const bool Emitted = CheckTriangle(*M.Triangles().Triangle(0), R);
+  EXPECT_EQ(Emitted, !R.Rows.empty());
+  if (R.Rows.empty()) return "";
+  EXPECT_EQ(R.Rows.size(), 1u);
+  EXPECT_EQ(R.Rows[0].Entity, "Triangle 1");
+  EXPECT_EQ(R.Rows[0].Link, M.Triangles().Triangle(0));
+  return R.Rows[0].Problem;
+}
+}  // namespace
+
+TEST(HealthRules, TriangleProblemsInTestOrder) {
+  using V = std::vector<TXYZ>;
+  const V Right = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}, {3, 3, 0}};
+  struct Case {
+    const char* Name;
+    V Points;
+    std::vector<std::array<int, 3>> Corners;
+    void (*Link)(TTriangles&);
+    std::string Want;
+  };
+  const Case Cases[] = {
+      {"clean", Right, {{0, 1, 2}}, nullptr, ""},
+      // The same vertex twice is reported before coinciding coordinates.
+      {"same vertex",
+       {{0, 0, 0}, {0, 0, 0}, {5, 0, 0}},
+       {{0, 0, 1}},
+       nullptr,
+       "Duplicate vertex index"},
+      {"corners 0.0078125 apart",
+       {{0, 0, 0}, {0.0078125, 0, 0}, {0, 5, 0}},
+       {{0, 1, 2}},
+       nullptr,
+       "Duplicate vertex coordinates"},
+      {"corners 0.015625 apart",
+       {{0, 0, 0}, {0.015625, 0, 0}, {0, 5, 0}},
+       {{0, 1, 2}},
+       nullptr,
+       "Thin triangle"},
+      {"collinear",
+       {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}},
+       {{0, 1, 2}},
+       nullptr,
+       "Zero-area triangle"},
+      // Area and sides are 3-D: a vertical triangle is neither zero-area nor thin.
+      {"vertical", {{0, 0, 0}, {10, 0, 0}, {5, 0, 10}}, {{0, 1, 2}}, nullptr, ""},
+      {"thin 0.004", {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}}, {{0, 1, 2}}, nullptr, "Thin triangle"},
+      {"not thin 0.006", {{0, 0, 0}, {100, 0, 0}, {50, 0.6, 0}}, {{0, 1, 2}}, nullptr, ""},
+      {"neighbour is itself",
+       Right,
+       {{0, 1, 2}},
+       [](TTriangles& T) {
+         T.Triangle(0)->SetNeighbour(2, T.Triangle(0));
+         T.Triangle(0)->SetNeighbour(1, T.Triangle(0));
+       },
+       "Neighbour is itself"},
+      {"duplicate neighbours",
+       Right,
+       {{0, 1, 2}, {1, 3, 2}},
+       [](TTriangles& T) {
+         T.Triangle(0)->SetNeighbour(2, T.Triangle(1));
+         T.Triangle(0)->SetNeighbour(3, T.Triangle(1));
+       },
+       "Duplicate neighbours"},
+      {"proper neighbour",
+       Right,
+       {{0, 1, 2}, {1, 3, 2}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
+       ""},
+      {"neighbour lacks a corner",
+       Right,
+       {{0, 1, 2}, {1, 3, 4}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
+       "Neighbour does not share points"},
+      {"folded neighbour",
+       Right,
+       {{0, 1, 2}, {1, 4, 2}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
+       "Crossing triangles"},
+      // Thin and crossing: the neighbour tests come first.
+      {"thin and folded",
+       {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}, {50, 0.2, 0}},
+       {{0, 1, 2}, {0, 3, 1}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(1, T.Triangle(1)); },
+       "Crossing triangles"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(ProblemOf(C.Points, C.Corners, C.Link), C.Want) << C.Name;
+}
+
+TEST(HealthRules, NeighbourThatDoesNotLinkBackIsFine) {
+  TTriangleMesh M;
+  FillMesh(M, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}}, {{0, 1, 2}, {1, 3, 2}});
+  M.Triangles().Triangle(0)->SetNeighbour(2, M.Triangles().Triangle(1));
+  THealthCheckRows R;
+  EXPECT_EQ(CheckModel(Limits(0, 0, 10, 10, 5, 5), M, R), 0);
+}
+
+TEST(HealthRules, CheckModelRowsAndCount) {
+  TTriangleMesh M;
+  FillGrid(M, 2, 2, 500000, 4000000, 10, false);
+  // Limits that leave out the top row of points (y = 4000020) and the easting offset.
+  const TKVXFileHeader H = Limits(500000, 4000000, 500020, 4000010, 500020.5, 4000010);
+  TTriVertex* V1 = M.Vertices().Vertex(0);
+  M.Triangles().Add(new TTriangle(V1, V1, M.Vertices().Vertex(1)));
+  M.Triangles().Triangle(8)->Number = 9;
+  THealthCheckRows R;
+  const int Count = CheckModel(H, M, R);
+  ASSERT_EQ(Count, 5);
+  ASSERT_EQ(R.Rows.size(), 5u);
+  // Header rows first, then points in list order, then triangles; only triangle rows
+  // carry a link. The northing offset on its maximum is inside.
+  EXPECT_EQ(R.Rows[0].Entity, "EastingOffsetValue");
+  EXPECT_EQ(R.Rows[0].Problem, "Outside header limits");
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(R.Rows[i].Entity, "Point " + std::to_string(6 + i));
+    EXPECT_EQ(R.Rows[i].Problem, "Coordinates outside header limits");
+    EXPECT_EQ(R.Rows[i].Link, nullptr);
+  }
+  EXPECT_EQ(R.Rows[4].Entity, "Triangle 9");
+  EXPECT_EQ(R.Rows[4].Problem, "Duplicate vertex index");
+  EXPECT_EQ(R.Rows[4].Link, M.Triangles().Triangle(8));
+  EXPECT_EQ(HealthSummaryText(Count), "5 problems found");
+  EXPECT_EQ(HealthSummaryText(1), "1 problems found");
+  EXPECT_EQ(HealthSummaryText(0), "0 problems found");
+}
+
+TEST(HealthRules, HeaderOffsetsOnTheirLimits) {
+  TTriangleMesh M;
+  FillGrid(M, 1, 1, 0, 0, 1, false);
+  struct Case {
+    double OffE, OffN;
+    std::vector<std::string> Want;
+  };
+  const Case Cases[] = {
+      {0, 1, {}},
+      {1, 0, {}},
+      {-0.001, 0.5, {"EastingOffsetValue"}},
+      {0.5, 1.001, {"NorthingOffsetValue"}},
+      {2, -1, {"NorthingOffsetValue", "EastingOffsetValue"}},
+  };
+  for (const Case& C : Cases) {
+    THealthCheckRows R;
+    CheckModel(Limits(0, 0, 1, 1, C.OffE, C.OffN), M, R);
+    std::vector<std::string> Got;
+    for (const auto& Row : R.Rows) {
+      Got.push_back(Row.Entity);
+      EXPECT_EQ(Row.Link, nullptr);
+    }
+    EXPECT_EQ(Got, C.Want) << C.OffE << "," << C.OffN;
+  }
+}
+
+TEST(HealthRules, EntityTexts) {
+  EXPECT_EQ(HealthEntityText(hekPoint, 12), "Point 12");
+  EXPECT_EQ(HealthEntityText(hekTriangle, 7), "Triangle 7");
+}

@@ -1,0 +1,64 @@
+// Small meshes built by hand for the mesh tests.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "TriStore.h"
+
+struct TXYZ {
+  double X, Y, Z;
+};
+
+// Appends the vertices and the triangles (0-based corner positions) and numbers both
+// lists 1..n; neighbours are left to the test.
+inline void FillMesh(TTriangleMesh& M, const std::vector<TXYZ>& Points,
+                     const std::vector<std::array<int, 3>>& Corners) {
+  for (const TXYZ& P : Points) M.Vertices().Add(new TTriVertex(P.X, P.Y, P.Z));
+  for (const auto& C : Corners)
+    M.Triangles().Add(new TTriangle(M.Vertices().Vertex(C[0]), M.Vertices().Vertex(C[1]),
+                                    M.Vertices().Vertex(C[2])));
+  for (int i = 0; i < M.Vertices().Count(); ++i) M.Vertices().Vertex(i)->Number = i + 1;
+  for (int i = 0; i < M.Triangles().Count(); ++i) M.Triangles().Triangle(i)->Number = i + 1;
+  M.InvalidateIndex();
+}
+
+// A grid of Cols x Rows cells from (X0, Y0) with the given spacing, two triangles per
+// cell, corners anticlockwise or clockwise, neighbours linked; heights Z = X + 2Y
+// relative to the origin.
+inline void FillGrid(TTriangleMesh& M, int Cols, int Rows, double X0, double Y0, double Spacing,
+                     bool Clockwise) {
+  std::vector<TXYZ> Points;
+  for (int r = 0; r <= Rows; ++r)
+    for (int c = 0; c <= Cols; ++c)
+      Points.push_back({X0 + c * Spacing, Y0 + r * Spacing, c * Spacing + 2 * r * Spacing});
+  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
+  std::vector<std::array<int, 3>> Corners;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      // Lower-right and upper-left halves of the cell, anticlockwise.
+      std::array<int, 3> A{V(c, r), V(c + 1, r), V(c + 1, r + 1)};
+      std::array<int, 3> B{V(c, r), V(c + 1, r + 1), V(c, r + 1)};
+      if (Clockwise) {
+        std::swap(A[1], A[2]);
+        std::swap(B[1], B[2]);
+      }
+      Corners.push_back(A);
+      Corners.push_back(B);
+    }
+  FillMesh(M, Points, Corners);
+  // Neighbours by shared sides.
+  TTriangles& T = M.Triangles();
+  for (int i = 0; i < T.Count(); ++i)
+    for (int j = 0; j < T.Count(); ++j) {
+      if (i == j) continue;
+      TTriangle* A = T.Triangle(i);
+      TTriangle* B = T.Triangle(j);
+      for (int K = 1; K <= 3; ++K) {
+        TTriVertex* Va = A->Vertex(K);
+        TTriVertex* Vb = A->Vertex(NextCorner(K));
+        if (B->Vertex(B->CornerOf(Va)) == Va && B->Vertex(B->CornerOf(Vb)) == Vb)
+          A->SetNeighbour(K, B);
+      }
+    }
+}

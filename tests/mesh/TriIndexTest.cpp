@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "MeshFixtures.h"
+#include "TriIndex.h"
+
+namespace {
+constexpr double E0 = 500000, N0 = 4000000;  // survey-sized origin
+
+// Compares the index-backed search with the linear scan at one point: same triangle,
+// and the same Z bit for bit (or Z untouched by both).
+void ExpectSameAnswer(const TTriangleMesh& M, double X, double Y) {
+  double ZIndex = -1, ZLinear = -1;
+  const TTriangle* A = M.FindTriangle(X, Y, ZIndex);
+  const TTriangle* B = M.FindTriangleLinear(X, Y, ZLinear);
+  ASSERT_EQ(A, B) << std::hexfloat << X << ", " << Y << " index " << (A ? A->Number : 0)
+                  << " linear " << (B ? B->Number : 0);
+  ASSERT_EQ(std::memcmp(&ZIndex, &ZLinear, sizeof(double)), 0) << X << ", " << Y;
+}
+
+// A jittered survey grid with every triangle in a random corner order, so about half
+// are clockwise; then odd triangles on top: big overlapping ones, thin ones on both
+// sides of the regular limit, and degenerate ones.
+void FillMixedMesh(TTriangleMesh& M, std::mt19937_64& Rng) {
+  const int Cols = 30, Rows = 20;
+  const double S = 2;
+  std::uniform_real_distribution<double> Jit(-0.3, 0.3), U(0, 1);
+  std::vector<TXYZ> P;
+  for (int r = 0; r <= Rows; ++r)
+    for (int c = 0; c <= Cols; ++c)
+      P.push_back({E0 + c * S + Jit(Rng), N0 + r * S + Jit(Rng), 100 + U(Rng) * 10});
+  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
+  std::vector<std::array<int, 3>> T;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
+      T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
+    }
+  auto AddTri = [&](TXYZ A, TXYZ B, TXYZ C) {
+    const int I = static_cast<int>(P.size());
+    P.push_back(A);
+    P.push_back(B);
+    P.push_back(C);
+    T.push_back({I, I + 1, I + 2});
+  };
+  // Big triangles over much of the grid, interleaved with the small ones.
+  for (int k = 0; k < 6; ++k)
+    AddTri({E0 + U(Rng) * 60, N0 + U(Rng) * 40, 0}, {E0 + U(Rng) * 60, N0 + U(Rng) * 40, 5},
+           {E0 + U(Rng) * 60, N0 + U(Rng) * 40, 9});
+  // Thin triangles: twice the area against the squared side from 2^-20 to 2^-40.
+  for (int e = 20; e <= 40; ++e) {
+    const double L = 10, H = L * std::ldexp(1.0, -e);
+    const double X = E0 + U(Rng) * 50, Y = N0 + U(Rng) * 30;
+    AddTri({X, Y, 0}, {X + L, Y + L * 0.5, 1}, {X + L * 0.3, Y + L * 0.15 + H, 2});
+  }
+  // Degenerate: collinear corners (containing their whole line), two equal corners.
+  AddTri({E0 + 5, N0 + 5, 0}, {E0 + 10, N0 + 10, 0}, {E0 + 20, N0 + 20, 0});
+  AddTri({E0 + 7, N0 + 3, 0}, {E0 + 7, N0 + 3, 0}, {E0 + 9, N0 + 1, 0});
+  // Beyond the coordinate limit of the grid, away from the rest.
+  AddTri({1e150, 1e150, 0}, {2e150, 1e150, 0}, {1e150, 2e150, 0});
+  // Shuffle the order and the corner order, so no structure helps.
+  std::shuffle(T.begin(), T.end(), Rng);
+  for (auto& C : T) std::rotate(C.begin(), C.begin() + Rng() % 3, C.end());
+  for (size_t i = 0; i < T.size(); i += 2) std::swap(T[i][1], T[i][2]);
+  FillMesh(M, P, T);
+}
+}  // namespace
+
+TEST(TriIndex, SameAnswerAsTheLinearScan) {
+  std::mt19937_64 Rng(20240611);
+  TTriangleMesh M;
+  FillMixedMesh(M, Rng);
+  M.BuildIndex();
+  EXPECT_GT(M.Index().IrregularCount(), 0);
+  EXPECT_GT(M.Index().LevelCount(), 1);
+  std::uniform_real_distribution<double> U(0, 1);
+  // Random points over and around the model.
+  for (int i = 0; i < 20000; ++i) ExpectSameAnswer(M, E0 - 10 + U(Rng) * 80, N0 - 10 + U(Rng) * 60);
+  // Every corner, and points on every side (shared sides of the grid included) and
+  // along each side's line beyond its ends, where rounding decides for thin triangles.
+  const TTriangles& T = M.Triangles();
+  for (int i = 0; i < T.Count(); ++i)
+    for (int K = 1; K <= 3; ++K) {
+      const TTriVertex* A = T.Triangle(i)->Vertex(K);
+      const TTriVertex* B = T.Triangle(i)->Vertex(NextCorner(K));
+      ExpectSameAnswer(M, A->X, A->Y);
+      for (const double t : {0.5, 0.25, 1e-9, -1e-7, 1 + 1e-7, -0.5, 1.5, 3.0, -20.0, 1e3})
+        ExpectSameAnswer(M, A->X + (B->X - A->X) * t, A->Y + (B->Y - A->Y) * t);
+    }
+  ExpectSameAnswer(M, 1.5e150, 1.2e150);
+  // Points the index does not cover are answered by the scan.
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  ExpectSameAnswer(M, NaN, N0);
+  ExpectSameAnswer(M, 1e300, 1e300);
+  ExpectSameAnswer(M, -1e250, N0);
+}
+
+TEST(TriIndex, WidenedBoxHoldsWhatRoundingAccepts) {
+  // Thin triangles where doubles are dense (near the origin): rounding in the turn tests
+  // accepts points just beyond a sharp corner, outside the plain bounding box. Every
+  // accepted point of a regular triangle must lie in its widened box.
+  std::mt19937_64 Rng(1);
+  std::uniform_real_distribution<double> U(0, 1);
+  int AcceptedOutsidePlainBox = 0, Regular = 0;
+  for (int e = 16; e <= 60; e += 2)
+    for (int k = 0; k < 300; ++k) {
+      const double X0 = U(Rng) * 1e-3, Y0 = U(Rng) * 1e-3;
+      const double DX = U(Rng) * 10 - 5, DY = U(Rng) * 10 - 5, L = std::hypot(DX, DY);
+      const double t = U(Rng), H = L * std::ldexp(1.0, -e);
+      TTriVertex A(X0, Y0, 0), B(X0 + DX, Y0 + DY, 0),
+          C(X0 + DX * t - DY / L * H, Y0 + DY * t + DX / L * H, 0);
+      TTriangle T(&A, &B, &C);
+      TTriangleIndex::TBox Box;
+      const bool IsRegular = TTriangleIndex::RegularBox(T, Box);
+      Regular += IsRegular;
+      const double MinX = std::min({A.X, B.X, C.X}), MaxX = std::max({A.X, B.X, C.X});
+      const double MinY = std::min({A.Y, B.Y, C.Y}), MaxY = std::max({A.Y, B.Y, C.Y});
+      const TTriVertex* Ends[3][2] = {{&A, &B}, {&B, &C}, {&C, &A}};
+      for (const auto& End : Ends)
+        for (int j = 0; j < 40; ++j) {
+          // Along a side's line, just beyond or before either end.
+          const double S = std::ldexp(1.0 + U(Rng), -static_cast<int>(U(Rng) * 40));
+          const double F = j % 2 ? -S : 1 + S;
+          const double X = End[0]->X + (End[1]->X - End[0]->X) * F;
+          const double Y = End[0]->Y + (End[1]->Y - End[0]->Y) * F;
+          if (!T.ContainsPoint(X, Y)) continue;
+          if (X < MinX || X > MaxX || Y < MinY || Y > MaxY) ++AcceptedOutsidePlainBox;
+          if (IsRegular) {
+            ASSERT_TRUE(X >= Box.MinX && X <= Box.MaxX && Y >= Box.MinY && Y <= Box.MaxY)
+                << "ratio 2^-" << e << std::hexfloat << " at " << X << ", " << Y;
+          }
+        }
+    }
+  // The fixture does show the effect, and has triangles of both kinds.
+  EXPECT_GT(AcceptedOutsidePlainBox, 100);
+  EXPECT_GT(Regular, 1000);
+  EXPECT_LT(Regular, 23 * 300);
+}
+
+TEST(TriIndex, TrianglesThatContainHalfThePlane) {
+  // With a non-finite corner, or three equal corners, the turn tests accept huge
+  // regions; such a triangle in the middle of the list hides every later one there.
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  const double Inf = std::numeric_limits<double>::infinity();
+  const TXYZ Odd[][3] = {
+      {{E0 + 1, N0 + 1, 0}, {NaN, N0 + 2, 0}, {E0 + 3, N0 + 1, 0}},
+      {{E0 + 1, N0 + 1, 0}, {Inf, N0 + 2, 0}, {E0 + 3, N0 + 1, 0}},
+      {{E0 + 1, N0 + 1, 0}, {E0 + 2, -Inf, 0}, {E0 + 3, N0 + 1, 0}},
+      {{E0 + 4, N0 + 4, 0}, {E0 + 4, N0 + 4, 0}, {E0 + 4, N0 + 4, 0}},
+  };
+  for (const auto& O : Odd) {
+    TTriangleMesh Grid;
+    FillGrid(Grid, 8, 8, E0, N0, 1, false);
+    std::vector<TXYZ> P;
+    std::vector<std::array<int, 3>> C;
+    for (int i = 0; i < Grid.Vertices().Count(); ++i) {
+      const TTriVertex* V = Grid.Vertices().Vertex(i);
+      P.push_back({V->X, V->Y, V->Z});
+    }
+    for (int i = 0; i < Grid.Triangles().Count(); ++i) {
+      const TTriangle* T = Grid.Triangles().Triangle(i);
+      C.push_back({T->Vertex(1)->Number - 1, T->Vertex(2)->Number - 1, T->Vertex(3)->Number - 1});
+    }
+    const int I = static_cast<int>(P.size());
+    P.insert(P.end(), {O[0], O[1], O[2]});
+    C.insert(C.begin() + static_cast<long>(C.size() / 2), {I, I + 1, I + 2});
+    TTriangleMesh M;
+    FillMesh(M, P, C);
+    for (double X = E0 - 2; X <= E0 + 10; X += 0.375)
+      for (double Y = N0 - 2; Y <= N0 + 10; Y += 0.375) ExpectSameAnswer(M, X, Y);
+  }
+}
+
+TEST(TriIndex, RegularGridsBothWindings) {
+  for (const bool Clockwise : {false, true}) {
+    TTriangleMesh M;
+    FillGrid(M, 12, 9, E0, N0, 2.5, Clockwise);
+    // Lattice points hit the shared sides and corners exactly.
+    for (double X = E0 - 1.25; X <= E0 + 31.25; X += 0.625)
+      for (double Y = N0 - 1.25; Y <= N0 + 23.75; Y += 0.625) ExpectSameAnswer(M, X, Y);
+  }
+}
+
+TEST(TriIndex, RectangleQuery) {
+  std::mt19937_64 Rng(7);
+  TTriangleMesh M;
+  FillMixedMesh(M, Rng);
+  const TTriangles& T = M.Triangles();
+  std::uniform_real_distribution<double> U(0, 1);
+  std::vector<int> Got;
+  for (int i = 0; i < 300; ++i) {
+    double X1 = E0 - 10 + U(Rng) * 80, X2 = X1 + U(Rng) * (i % 10 == 0 ? 80 : 6);
+    double Y1 = N0 - 10 + U(Rng) * 60, Y2 = Y1 + U(Rng) * (i % 10 == 0 ? 60 : 6);
+    if (i == 1) X2 = X1;  // a line
+    M.TrianglesInRect(X1, Y1, X2, Y2, Got);
+    std::vector<int> Want;
+    for (int p = 0; p < T.Count(); ++p) {
+      const TTriangle* t = T.Triangle(p);
+      double MinX = INFINITY, MinY = INFINITY, MaxX = -INFINITY, MaxY = -INFINITY;
+      for (int K = 1; K <= 3; ++K) {
+        MinX = std::min(MinX, t->Vertex(K)->X);
+        MaxX = std::max(MaxX, t->Vertex(K)->X);
+        MinY = std::min(MinY, t->Vertex(K)->Y);
+        MaxY = std::max(MaxY, t->Vertex(K)->Y);
+      }
+      // Non-finite corners make a box that meets nothing.
+      bool Finite = true;
+      for (int K = 1; K <= 3; ++K) Finite = Finite && !std::isnan(t->Vertex(K)->X);
+      if (Finite && MinX <= X2 && MaxX >= X1 && MinY <= Y2 && MaxY >= Y1) Want.push_back(p);
+    }
+    ASSERT_EQ(Got, Want) << i;
+  }
+  M.TrianglesInRect(E0 + 10, N0, E0, N0 + 10, Got);  // inverted
+  EXPECT_TRUE(Got.empty());
+}
+
+TEST(TriIndex, SizeStaysProportional) {
+  // Every triangle spans the whole model: the grid must not list each in every cell.
+  TTriangleMesh M;
+  std::vector<TXYZ> P;
+  std::vector<std::array<int, 3>> C;
+  std::mt19937_64 Rng(3);
+  std::uniform_real_distribution<double> U(0, 1);
+  for (int i = 0; i < 3000; ++i) {
+    const int I = static_cast<int>(P.size());
+    if (i % 2) {
+      P.push_back({E0 + U(Rng) * 1000, N0 + U(Rng) * 1000, 0});
+      P.push_back({P.back().X + 1, P.back().Y, 0});
+      P.push_back({P.back().X, P.back().Y + 1, 0});
+    } else {
+      P.push_back({E0 - U(Rng), N0 - U(Rng), 0});
+      P.push_back({E0 + 1000 + U(Rng), N0, 0});
+      P.push_back({E0 + 500, N0 + 1000 + U(Rng), 0});
+    }
+    C.push_back({I, I + 1, I + 2});
+  }
+  FillMesh(M, P, C);
+  M.BuildIndex();
+  EXPECT_LE(M.Index().EntryCount(), 4 * 3000);
+  for (int i = 0; i < 2000; ++i) ExpectSameAnswer(M, E0 + U(Rng) * 1000, N0 + U(Rng) * 1000);
+}
+
+TEST(TriIndex, EmptyAndRebuilt) {
+  TTriangleMesh M;
+  double Z = 3;
+  EXPECT_EQ(M.FindTriangle(0, 0, Z), nullptr);
+  std::vector<int> Got{1};
+  M.TrianglesInRect(-1, -1, 1, 1, Got);
+  EXPECT_TRUE(Got.empty());
+  // Triangles added after a search are found: the index follows the count.
+  FillGrid(M, 2, 2, 0, 0, 1, false);
+  EXPECT_EQ(M.FindTriangle(0.7, 0.2, Z), M.Triangles().Triangle(0));
+}
