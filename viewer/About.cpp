@@ -51,6 +51,9 @@ void TfrmAboutBox::CreateComponents() {
   setObjectName(QStringLiteral("frmAboutBox"));
   setWindowTitle(QStringLiteral("About"));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  QPalette Pal = palette();
+  Pal.setColor(QPalette::WindowText, Qt::black);
+  setPalette(Pal);
   setFixedSize(ClientWidth, ClientHeight);
 
   Panel = Make<TResPanel>(this, "Panel", 16, 8, 317, 186);

@@ -47,6 +47,16 @@ TTestClip Logo(int Count, int Width = 2, int Height = 2) {
   return C;
 }
 
+// A red application icon while it lives.
+struct TRedAppIcon {
+  TRedAppIcon() {
+    QPixmap Icon(32, 32);
+    Icon.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(Icon));
+  }
+  ~TRedAppIcon() { QApplication::setWindowIcon(QIcon()); }
+};
+
 }  // namespace
 
 TEST(AboutBox, ShowsTheProgramsVersionInformation) {
@@ -77,11 +87,8 @@ TEST(AboutBox, ShowsTheProgramsVersionInformation) {
 
 TEST(AboutBox, WithoutVersionInformationShowsTheDesign) {
   TProgramFolder P(false);
-  QPixmap Icon(32, 32);
-  Icon.fill(Qt::red);
-  QApplication::setWindowIcon(QIcon(Icon));
+  TRedAppIcon Icon;
   TfrmAboutBox Box(nullptr, P.Program);
-  QApplication::setWindowIcon(QIcon());
   EXPECT_EQ(Box.windowTitle(), "About");
   EXPECT_EQ(Box.ProductName->text(), KVXApplicationTitle);
   EXPECT_EQ(Box.lblVersion->text(), "Version");
@@ -97,11 +104,8 @@ TEST(AboutBox, WithoutVersionInformationShowsTheDesign) {
 
 TEST(AboutBox, ShowsTheApplicationIconWithVersionInformation) {
   TProgramFolder P(true);
-  QPixmap Icon(32, 32);
-  Icon.fill(Qt::red);
-  QApplication::setWindowIcon(QIcon(Icon));
+  TRedAppIcon Icon;
   TfrmAboutBox Box(nullptr, P.Program);
-  QApplication::setWindowIcon(QIcon());
   EXPECT_EQ(Box.imgAppIcon->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
 }
 
