@@ -1,0 +1,210 @@
+#include "TINModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+const char* const NotAModel = "File is not a Kelvane TIN Model.";
+const char* const WrongVersion = "Unable to read this version of Kelvane TIN Model file.";
+
+// Field decoding straight from the file's bytes, by the same width rules as ReadReal and
+// ReadNumber (4 means binary32, anything else binary64; 2 means int16, anything else
+// int32). Callers have checked that the bytes exist.
+inline double DecodeReal(const std::uint8_t* P, int Width) {
+  if (Width == 4) {
+    float F;
+    std::memcpy(&F, P, 4);
+    return F;
+  }
+  double D;
+  std::memcpy(&D, P, 8);
+  return D;
+}
+
+inline std::int32_t DecodeNumber(const std::uint8_t* P, int Width) {
+  if (Width == 2) {
+    std::int16_t V;
+    std::memcpy(&V, P, 2);
+    return V;
+  }
+  std::int32_t V;
+  std::memcpy(&V, P, 4);
+  return V;
+}
+
+// One section of the file: where its records lie and how many bytes of each are read.
+struct TSection {
+  std::int64_t Start;
+  std::int32_t Count;
+  std::int32_t RecordSize;
+  std::int32_t FieldBytes;
+
+  const std::uint8_t* Record(const std::uint8_t* Data, std::int32_t i) const {
+    return Data + Start + static_cast<std::int64_t>(i) * RecordSize;
+  }
+};
+
+// Every record of the section must lie in the stream, and the section must hold Count
+// records of at least their fields' length, so that a count from the file never makes
+// the loader create more elements than the file can back. A negative count is left to
+// the list's capacity check.
+void CheckSection(const TSection& S, std::int64_t Size) {
+  if (S.Count <= 0) return;
+  const std::int64_t Step = std::max(S.RecordSize, S.FieldBytes);
+  const std::int64_t Lowest =
+      S.Start + std::min<std::int64_t>(0, std::int64_t{S.Count - 1} * S.RecordSize);
+  if (S.Start < 0 || Lowest < 0 || S.Start + S.Count * Step > Size)
+    throw EReadError("Stream read error");
+}
+
+// Item N (1-based) of the list, or the list's index error.
+inline void* ItemByNumber(const TBigList& L, std::int32_t N) {
+  if (N < 1 || N > L.Count()) L.Error();
+  return L.Items(N - 1);
+}
+}  // namespace
+
+TKelvaneTINModel::TKelvaneTINModel()
+    : TTriangleMesh(std::make_unique<TKVXVertices>(), std::make_unique<TKVXTriangles>()),
+      FEdges(std::make_unique<TKVXEdges>()),
+      FStartPoints(std::make_unique<TKVXStartPoints>()) {}
+
+TKelvaneTINModel::~TKelvaneTINModel() {
+  FEdges.reset();
+  FStartPoints.reset();
+}
+
+void TKelvaneTINModel::Clear() {
+  TTriangleMesh::Clear();
+  FEdges->Clear();
+  FStartPoints->FreeAll();
+  FModelName.clear();
+}
+
+void TKelvaneTINModel::LoadFromFile(const std::string& FileName) {
+  const std::vector<std::uint8_t> Bytes = ReadWholeFile(FileName);
+  TMemoryStream Stream(Bytes.data(), Bytes.size());
+  LoadFromStream(Stream);
+}
+
+void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
+  TKVXFileHeader H;
+  Stream.ReadBuffer(&H, sizeof H);
+  if (!kvx::SignatureMatches(H)) throw EKVXReadError(NotAModel);
+  if (H.FileMajorVersion != kvx::MajorVersion || H.FileMinorVersion != kvx::MinorVersion)
+    throw EKVXReadError(WrongVersion);
+
+  // The sections are decoded from the stream's bytes in memory: borrowed from a memory
+  // stream, read in one piece from any other.
+  std::vector<std::uint8_t> Copy;
+  const std::uint8_t* Data;
+  std::int64_t Size;
+  if (auto* M = dynamic_cast<TMemoryStream*>(&Stream)) {
+    Data = M->Data();
+    Size = static_cast<std::int64_t>(M->DataSize());
+  } else {
+    Size = Stream.Size();
+    Copy.resize(static_cast<size_t>(std::max<std::int64_t>(Size, 0)));
+    Stream.SetPosition(0);
+    Stream.ReadBuffer(Copy.data(), Copy.size());
+    Data = Copy.data();
+  }
+
+  TKelvaneTINModel Fresh;
+  Fresh.ReadSections(Data, Size, H);
+  Clear();
+  TakeContentOf(Fresh);
+  FHeader = H;
+  FModelName = kvx::HeaderName(H);
+  BuildIndex();
+}
+
+void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
+                                    const TKVXFileHeader& H) {
+  const int CoordWidth = H.VertexCoordinateSize, ValueWidth = H.VertexValueSize;
+  const int VNumWidth = H.VertexNumberSize, TNumWidth = H.TriangleNumberSize;
+  const int CoordBytes = kvx::RealBytes(CoordWidth), ValueBytes = kvx::RealBytes(ValueWidth);
+  const int VNumBytes = kvx::NumberBytes(VNumWidth), TNumBytes = kvx::NumberBytes(TNumWidth);
+  const double NOffset = H.NorthingOffsetValue, EOffset = H.EastingOffsetValue;
+  TKVXVertices& Vertices = KVXVertices();
+  TKVXTriangles& Triangles = KVXTriangles();
+
+  // Vertices, numbered in file order.
+  const TSection VS{H.StartOffsetOfVertices, H.NumberOfVertices, H.VertexRecordSize,
+                    2 * CoordBytes + ValueBytes};
+  CheckSection(VS, Size);
+  Vertices.SetCapacity(VS.Count);
+  for (std::int32_t i = 0; i < VS.Count; ++i) {
+    const std::uint8_t* P = VS.Record(Data, i);
+    auto* V = new TKVXVertex(0, 0, 0);
+    Vertices.Add(V);
+    V->Number = i + 1;
+    V->Y = DecodeReal(P, CoordWidth) + NOffset;
+    V->X = DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
+    V->Z = DecodeReal(P + 2 * CoordBytes, ValueWidth);
+  }
+
+  // Triangles: all exist before the first record is read, since a record may name a
+  // neighbour with a higher number than its own.
+  const TSection TS{H.StartOffsetOfTriangles, H.NumberOfTriangles, H.TriangleRecordSize,
+                    3 * VNumBytes + 3 * TNumBytes};
+  CheckSection(TS, Size);
+  Triangles.SetCapacity(TS.Count);
+  for (std::int32_t i = 0; i < TS.Count; ++i) {
+    auto* T = new TKVXTriangle();
+    Triangles.Add(T);
+    T->Number = i + 1;
+  }
+  for (std::int32_t i = 0; i < TS.Count; ++i) {
+    const std::uint8_t* P = TS.Record(Data, i);
+    auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
+    for (int K = 1; K <= 3; ++K, P += VNumBytes)
+      T->SetVertex(K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, DecodeNumber(P, VNumWidth))));
+    for (int K = 1; K <= 3; ++K, P += TNumBytes) {
+      const std::int32_t N = DecodeNumber(P, TNumWidth);
+      T->SetNeighbour(K,
+                      N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
+    }
+  }
+
+  // Boundary triangles.
+  const TSection ES{H.StartOffsetOfEdgeList, H.NumberOfEdgeRecords, H.EdgeRecordSize, TNumBytes};
+  CheckSection(ES, Size);
+  FEdges->SetCapacity(ES.Count);
+  for (std::int32_t i = 0; i < ES.Count; ++i)
+    FEdges->Add(ItemByNumber(Triangles, DecodeNumber(ES.Record(Data, i), TNumWidth)));
+
+  // Start points.
+  const TSection SS{H.StartOffsetOfStartPoints, H.NumberOfStartPoints, H.StartPointRecordSize,
+                    2 * CoordBytes + TNumBytes};
+  CheckSection(SS, Size);
+  FStartPoints->SetCapacity(SS.Count);
+  for (std::int32_t i = 0; i < SS.Count; ++i) {
+    const std::uint8_t* P = SS.Record(Data, i);
+    auto* S = new TKVXStartPoint();
+    FStartPoints->Add(S);
+    S->Y = DecodeReal(P, CoordWidth) + NOffset;
+    S->X = DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
+    S->Triangle = static_cast<TKVXTriangle*>(
+        ItemByNumber(Triangles, DecodeNumber(P + 2 * CoordBytes, TNumWidth)));
+  }
+}
+
+namespace {
+// Moves every item of From to the empty list To, keeping the order; From ends empty.
+// Only the capacity can fail (out of memory), before anything has moved.
+void MoveItems(TBigList& From, TBigList& To) {
+  const int N = From.Count();
+  To.SetCapacity(N);
+  for (int i = 0; i < N; ++i) To.Add(From.Items(i));
+  From.Clear();
+}
+}  // namespace
+
+void TKelvaneTINModel::TakeContentOf(TKelvaneTINModel& Source) {
+  MoveItems(Source.Vertices(), Vertices());
+  MoveItems(Source.Triangles(), Triangles());
+  MoveItems(*Source.FEdges, *FEdges);
+  MoveItems(*Source.FStartPoints, *FStartPoints);
+}

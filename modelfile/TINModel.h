@@ -1,0 +1,113 @@
+// The viewer's model: the mesh of a KVX file together with what the file carries beyond
+// vertices and triangles (the header record, the model name, the boundary triangles and
+// the start points), and the loader.
+//
+// Ownership: the mesh's lists own the vertices and triangles, StartPoints owns its start
+// points, Edges only refers to triangles of the model. One model object lives for the
+// viewer's whole run and is refilled by every load; a load that fails leaves it exactly
+// as it was (see LoadFromStream).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Biglist.h"
+#include "KVXFormat.h"
+#include "Pool.h"
+#include "Streams.h"
+#include "TriStore.h"
+
+// A file refused by the loader (not a KVX model, or another format version).
+class EKVXReadError : public Exception {
+  using Exception::Exception;
+};
+
+class TKVXVertex : public TTriVertex {
+ public:
+  using TTriVertex::TTriVertex;
+  const char* ClassName() const override { return "TKVXVertex"; }
+  KVX_POOLED_ALLOCATION(TKVXVertex)
+};
+
+class TKVXVertices : public TTriVertices {
+ public:
+  const char* ClassName() const override { return "TKVXVertices"; }
+};
+
+class TKVXTriangle : public TTriangle {
+ public:
+  using TTriangle::TTriangle;
+  const char* ClassName() const override { return "TKVXTriangle"; }
+  KVX_POOLED_ALLOCATION(TKVXTriangle)
+};
+
+class TKVXTriangles : public TTriangles {
+ public:
+  const char* ClassName() const override { return "TKVXTriangles"; }
+};
+
+// The boundary triangles in file order: triangles with at least one side without a
+// neighbour, each once. Owns nothing.
+class TKVXEdges : public TObjectList {
+ public:
+  const char* ClassName() const override { return "TKVXEdges"; }
+  TKVXTriangle* Edge(int Index) const { return TypedAt<TKVXTriangle>(Index); }
+};
+
+// A plan position inside the model and the triangle it lies in.
+class TKVXStartPoint : public TBaseObject {
+ public:
+  const char* ClassName() const override { return "TKVXStartPoint"; }
+  double Y = 0;                      // northing, offset added
+  double X = 0;                      // easting
+  TKVXTriangle* Triangle = nullptr;  // not owned
+};
+
+class TKVXStartPoints : public TOwnedObjectList {
+ public:
+  const char* ClassName() const override { return "TKVXStartPoints"; }
+  TKVXStartPoint* StartPoint(int Index) const { return TypedAt<TKVXStartPoint>(Index); }
+};
+
+class TKelvaneTINModel : public TTriangleMesh {
+ public:
+  TKelvaneTINModel();
+  ~TKelvaneTINModel() override;
+  const char* ClassName() const override { return "TKelvaneTINModel"; }
+
+  // The mesh's Clear, then empties Edges, frees the start points and empties the name.
+  // The header record stays.
+  void Clear() override;
+
+  // Reads one model from the stream's current position; the header's section offsets
+  // are positions in the stream. Refused files raise EKVXReadError with "File is not a
+  // Kelvane TIN Model." or "Unable to read this version of Kelvane TIN Model file.";
+  // a section or record beyond the end of the stream is "Stream read error"; a vertex
+  // or triangle number out of range, or a negative count, is the list index error of
+  // the list concerned. Whatever fails, the model, its header and name and every
+  // reference into it stay as they were: the file is loaded into a fresh model whose
+  // content replaces this one's only once everything has been read. Vertices and
+  // triangles are numbered 1..n in file order; the search index is built.
+  void LoadFromStream(TStream& Stream);
+  // Reads the file into memory and loads it.
+  void LoadFromFile(const std::string& FileName);
+
+  TKVXVertices& KVXVertices() const { return static_cast<TKVXVertices&>(Vertices()); }
+  TKVXTriangles& KVXTriangles() const { return static_cast<TKVXTriangles&>(Triangles()); }
+  TKVXEdges& Edges() const { return *FEdges; }
+  TKVXStartPoints& StartPoints() const { return *FStartPoints; }
+  // The 149 header bytes of the loaded file; all zero before the first load.
+  const TKVXFileHeader& Header() const { return FHeader; }
+  const std::string& ModelName() const { return FModelName; }
+
+ private:
+  // Fills this (fresh, empty) model from the stream's bytes; H has passed the checks.
+  void ReadSections(const std::uint8_t* Data, std::int64_t Size, const TKVXFileHeader& H);
+  // Takes over the elements of Source's four lists, in order; Source's lists end empty.
+  void TakeContentOf(TKelvaneTINModel& Source);
+
+  std::unique_ptr<TKVXEdges> FEdges;
+  std::unique_ptr<TKVXStartPoints> FStartPoints;
+  TKVXFileHeader FHeader{};
+  std::string FModelName;
+};
