@@ -20,9 +20,10 @@ namespace {
 struct TProgramFolder {
   TTempDir Dir;
   std::string Program;
-  explicit TProgramFolder(bool WithVersionInfo) : Program(Dir.File("KVXViewer")) {
+  explicit TProgramFolder(bool WithVersionInfo, const char* Probe = KVX_VERSION_PROBE)
+      : Program(Dir.File("KVXViewer")) {
     if (WithVersionInfo)
-      std::filesystem::copy_file(KVX_VERSION_PROBE, Program);
+      std::filesystem::copy_file(Probe, Program);
     else
       WriteFileText(Program, "not a program\n");
   }
@@ -83,6 +84,17 @@ TEST(AboutBox, ShowsTheProgramsVersionInformation) {
   EXPECT_EQ(Box.Comments->geometry().topLeft(), QPoint(16, 96));
   EXPECT_EQ(Box.lblOS->geometry(), QRect(60, 52, 180, Box.lblOS->height()));
   EXPECT_EQ(Box.Animation, nullptr);  // no clip beside the program
+}
+
+// Empty values: "About " with its blank, the fixed version, comments without leading line
+// feeds.
+TEST(AboutBox, EmptyVersionStringsFallBack) {
+  TProgramFolder P(true, KVX_VERSION_PROBE_SPARSE);
+  TfrmAboutBox Box(nullptr, P.Program);
+  EXPECT_EQ(Box.windowTitle(), "About ");
+  EXPECT_EQ(Box.lblVersion->text(), "Version 1.0.0.8");
+  EXPECT_EQ(Box.ProductName->text(), "Kelvane TIN Model Viewer");  // the default description
+  EXPECT_EQ(Box.Comments->text(), "Special build\n\nTrademark");
 }
 
 TEST(AboutBox, WithoutVersionInformationShowsTheDesign) {
