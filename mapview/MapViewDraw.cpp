@@ -1,0 +1,276 @@
+// What the map view draws: the owner's content through DrawLine and DrawCross, then the
+// scale bar and the aspect marker. The same code serves the screen and the printed page.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "MapViewCore.h"
+#include "Utils.h"
+
+using mapview_detail::RoundHalfEven;
+using mapview_detail::SaturateToInt;
+
+namespace {
+// Resets DrawCanvas (and DrawRect) when a paint or print ends, on every path.
+struct TCanvasRestore {
+  TDrawSurface*& Canvas;
+  TDeviceRect& Rect;
+  TDrawSurface* OldCanvas;
+  TDeviceRect OldRect;
+  TCanvasRestore(TDrawSurface*& C, TDeviceRect& R) : Canvas(C), Rect(R), OldCanvas(C), OldRect(R) {}
+  ~TCanvasRestore() {
+    Canvas = OldCanvas;
+    Rect = OldRect;
+  }
+};
+}  // namespace
+
+double ScaleBarLength(double T) {
+  if (!(T > 0) || !std::isfinite(T)) return 0;
+  double L = std::pow(10.0, RoundHalfEven(std::log10(T)));
+  if (1.5 * L < T)
+    L *= 2;
+  else if (0.5 * L > T)
+    L *= 0.5;
+  return L;
+}
+
+std::string FormatScaleLength(double L) {
+  constexpr int Precision = 10;
+  std::string Out;
+  if (L == 0 || !std::isfinite(L)) {
+    Out = L == 0 ? "0" : (L != L ? "NAN" : (L > 0 ? "INF" : "-INF"));
+  } else {
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.*e", Precision - 1, L);
+    const char* E = std::strchr(Buf, 'e');
+    const int Exp = std::atoi(E + 1);
+    std::string Digits;
+    for (const char* p = Buf; p != E; ++p)
+      if (*p >= '0' && *p <= '9') Digits += *p;
+    while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+    if (L < 0) Out = "-";
+    const std::string& Sep = DecimalSeparator();
+    const double Rounded = std::fabs(std::strtod(Buf, nullptr));
+    if (Exp + 1 <= Precision && Rounded >= 0.00001) {
+      if (Exp >= 0) {
+        const size_t IntDigits = static_cast<size_t>(Exp) + 1;
+        if (Digits.size() < IntDigits) Digits.append(IntDigits - Digits.size(), '0');
+        Out += Digits.substr(0, IntDigits);
+        if (Digits.size() > IntDigits) Out += Sep + Digits.substr(IntDigits);
+      } else {
+        Out += "0" + Sep + std::string(static_cast<size_t>(-Exp - 1), '0') + Digits;
+      }
+    } else {
+      Out += Digits.substr(0, 1);
+      if (Digits.size() > 1) Out += Sep + Digits.substr(1);
+      Out += "E" + std::to_string(Exp);
+    }
+  }
+  return Out.substr(0, 10);
+}
+
+bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
+  const double L = FViewLeft, R = FViewRight, B = FViewBottom, T = FViewTop;
+  if ((X1 <= L && X2 <= L) || (X1 >= R && X2 >= R) || (Y1 <= B && Y2 <= B) || (Y1 >= T && Y2 >= T))
+    return false;
+  // One pass, ends in this order, each step using the ends as moved by the steps before.
+  // A segment passing outside a corner ends up degenerate or off the window.
+  if (X1 < L) {
+    if (X2 != X1) Y1 = Y1 + (L - X1) * (Y2 - Y1) / (X2 - X1);
+    X1 = L;
+  } else if (X1 > R) {
+    if (X2 != X1) Y1 = Y1 + (R - X1) * (Y2 - Y1) / (X2 - X1);
+    X1 = R;
+  }
+  if (X2 < L) {
+    if (X2 != X1) Y2 = Y1 + (L - X1) * (Y2 - Y1) / (X2 - X1);
+    X2 = L;
+  } else if (X2 > R) {
+    if (X2 != X1) Y2 = Y1 + (R - X1) * (Y2 - Y1) / (X2 - X1);
+    X2 = R;
+  }
+  if (Y1 < B) {
+    if (Y2 != Y1) X1 = X1 + (B - Y1) * (X2 - X1) / (Y2 - Y1);
+    Y1 = B;
+  } else if (Y1 > T) {
+    if (Y2 != Y1) X1 = X1 + (T - Y1) * (X2 - X1) / (Y2 - Y1);
+    Y1 = T;
+  }
+  if (Y2 < B) {
+    if (Y2 != Y1) X2 = X1 + (B - Y1) * (X2 - X1) / (Y2 - Y1);
+    Y2 = B;
+  } else if (Y2 > T) {
+    if (Y2 != Y1) X2 = X1 + (T - Y1) * (X2 - X1) / (Y2 - Y1);
+    Y2 = T;
+  }
+  FDrawCanvas->MoveTo(WorldToDeviceX(X1), WorldToDeviceY(Y1));
+  FDrawCanvas->LineTo(WorldToDeviceX(X2), WorldToDeviceY(Y2));
+  return true;
+}
+
+bool TMapViewCore::DrawCross(double X, double Y) {
+  if (!(X > FViewLeft && X < FViewRight && Y > FViewBottom && Y < FViewTop)) return false;
+  TDrawSurface& S = *FDrawCanvas;
+  const int CX = WorldToDeviceX(X), CY = WorldToDeviceY(Y);
+  // Half a cross: CrossSize is in 1/96 inch, 192 = 2 * 96.
+  const int HX = S.PixelsPerInchX() * FCrossSize / 192;
+  const int HY = S.PixelsPerInchY() * FCrossSize / 192;
+  // The + 1 makes the arms symmetric, as the end pixel is not drawn.
+  S.MoveTo(CX - HX, CY);
+  S.LineTo(CX + HX + 1, CY);
+  S.MoveTo(CX, CY - HY);
+  S.LineTo(CX, CY + HY + 1);
+  return true;
+}
+
+void TMapViewCore::Paint(TDrawSurface& Own) {
+  if (!HasClientSize()) return;
+  TCanvasRestore Restore(FDrawCanvas, FDrawRect);
+  FDrawCanvas = &Own;
+  FDrawRect = {0, 0, FClientWidth, FClientHeight};
+  Restore.OldRect = FDrawRect;  // the client rectangle stays after the paint
+  UpdateViewFromScroll();
+  DrawContents();
+  if (FDragMode != mmNone) DrawDragShape(Own);
+}
+
+void TMapViewCore::DrawContents() {
+  TDrawSurface& S = *FDrawCanvas;
+  S.SetPenMode(TPenMode::pmCopy);
+  S.SetPenWidth(1);
+  S.SetPenStyle(TPenStyle::psSolid);
+  if (OnPaint) OnPaint();
+  TDeviceRect Bounds{0, 0, 0, 0};
+  if (FOptions & moShowScale) Bounds = DrawScaleBar(S);
+  if (FOptions & moShowAspect) Bounds = DrawAspectMarker(S, Bounds);
+}
+
+void TMapViewCore::PrepareDecorationSurface(TDrawSurface& S) const {
+  S.SetFontColor(FFontColor);
+  S.SetPenColor(FFontColor);
+  S.SetPenMode(TPenMode::pmCopy);
+  S.SetBrushStyle(TBrushStyle::bsClear);
+}
+
+TDeviceRect TMapViewCore::DrawScaleBar(TDrawSurface& S) {
+  const double L = ScaleBarLength(FViewWidth / FBarFraction * FDisplayConversion);
+  if (L == 0) return {0, 0, 0, 0};  // no positive length to show (e.g. no size yet)
+  const int P = WorldToDeviceLength(L / FDisplayConversion);
+  PrepareDecorationSurface(S);
+  const int LX = S.PixelsPerInchX(), LY = S.PixelsPerInchY();
+  const int MX = LX * 10 / 96, MY = LY * 10 / 96;
+  const int Tick = LY * 7 / 96;
+  const int X0 = FDrawRect.Left + MX, X1 = X0 + P;
+  const int YBar = FDrawRect.Bottom - MY;
+  const int YFoot = YBar + Tick / 2;
+  S.MoveTo(X0, YFoot);
+  S.LineTo(X0, YFoot - Tick - 1);
+  S.MoveTo(X0, YFoot - Tick / 2);
+  S.LineTo(X1, YFoot - Tick / 2);
+  S.MoveTo(X1, YFoot);
+  S.LineTo(X1, YFoot - Tick - 1);
+  const std::string Label = FormatScaleLength(L);
+  const int Top = FDrawRect.Bottom - MY - S.TextHeight(Label) - 2;
+  S.TextOut((X0 + X1 - S.TextWidth(Label)) / 2, Top, Label);
+  return {X0, Top, X1, YFoot};
+}
+
+TDeviceRect TMapViewCore::DrawAspectMarker(TDrawSurface& S, const TDeviceRect& Below) {
+  PrepareDecorationSurface(S);
+  const int LX = S.PixelsPerInchX(), LY = S.PixelsPerInchY();
+  const int X0 = FDrawRect.Left + LX * 10 / 96;
+  const int Base = Below.Top == 0 ? FDrawRect.Bottom : Below.Top;
+  const int YB = Base - LY * 3 / 96;
+  const int H = DrawWidth() / FBarFraction;
+  const int W = SaturateToInt(RoundHalfEven(H / FYAspect));
+  const std::string Label = (TrimZeros(FormatFloatOrNull(FYAspect, 2), 0) + " ").substr(0, 10);
+  const int TH = S.TextHeight("1");
+  const int Top = YB - H - TH;
+  const int Right = X0 + S.TextWidth(Label) + W;
+  // The label left of the vertical leg and centred on it, "1" under the horizontal leg.
+  S.TextOut(X0, Top + (H - TH) / 2, Label);
+  S.TextOut(Right - (S.TextWidth("1") + W) / 2, YB - TH, "1");
+  S.MoveTo(Right - W, Top);
+  S.LineTo(Right - W, Top + H);
+  S.LineTo(Right, Top + H);
+  S.LineTo(Right - W, Top);
+  return {X0, Top, Right, YB};
+}
+
+void TMapViewCore::DrawDragShape(TDrawSurface& Own) const {
+  if (FDragMode == mmNone) return;
+  // The background colour by exclusive-or shows black over the background, and drawing
+  // the same shape again restores the picture.
+  Own.SetPenColor(FColor);
+  Own.SetPenMode(TPenMode::pmXor);
+  Own.SetPenWidth(1);
+  Own.SetPenStyle(TPenStyle::psDot);
+  Own.MoveTo(FDragStart.X, FDragStart.Y);
+  if (FDragMode == mmZoom) {
+    Own.LineTo(FDragStart.X, FDragEnd.Y);
+    Own.LineTo(FDragEnd.X, FDragEnd.Y);
+    Own.LineTo(FDragEnd.X, FDragStart.Y);
+    Own.LineTo(FDragStart.X, FDragStart.Y);
+  } else {
+    Own.LineTo(FDragEnd.X, FDragEnd.Y);
+  }
+}
+
+TDeviceRect TMapViewCore::PrintArea(TDrawSurface& Page, const TPrintPageInfo& Info) const {
+  const int LX = Page.PixelsPerInchX(), LY = Page.PixelsPerInchY();
+  // Margins are in 1/25 inch from the paper edges; the page's origin is the corner of
+  // the printable area, which lies (OffsetX, OffsetY) inside the paper.
+  const int ML = FMarginLeft * LX / 25, MR = FMarginRight * LX / 25;
+  const int MT = FMarginTop * LY / 25, MB = FMarginBottom * LY / 25;
+  int OX = 0, OY = 0, PW = Info.PageWidth, PH = Info.PageHeight;
+  if (Info.HasPhysical) {
+    OX = Info.OffsetX;
+    OY = Info.OffsetY;
+    PW = Info.PaperWidth;
+    PH = Info.PaperHeight;
+  }
+  TDeviceRect A{ML - OX, MT - OY, PW - MR - OX, PH - MB - OY};
+  A.Left = std::max(A.Left, 0);
+  A.Top = std::max(A.Top, 0);
+  A.Right = std::min(A.Right, Info.PageWidth);
+  A.Bottom = std::min(A.Bottom, Info.PageHeight);
+  if (!LeftCaption.empty() || !MiddleCaption.empty() || !RightCaption.empty())
+    A.Bottom -= Page.TextHeight("A") * 5 / 4;
+  // The client area's proportions, centred, so the page shows the window on screen.
+  const long long CW = FClientWidth, CH = FClientHeight;
+  const long long DW = A.Width(), DH = A.Height();
+  if (CW > 0 && CH > 0) {
+    if (DW * CH > DH * CW) {
+      const int D = static_cast<int>((DW - DH * CW / CH) / 2);
+      A.Left += D;
+      A.Right -= D;
+    } else {
+      const int D = static_cast<int>((DH - DW * CH / CW) / 2);
+      A.Top += D;
+      A.Bottom -= D;
+    }
+  }
+  return A;
+}
+
+void TMapViewCore::PrintPage(TDrawSurface& Page, const TPrintPageInfo& Info) {
+  if (!HasClientSize()) throw EMapViewError("The map view has no size to print");
+  TCanvasRestore Restore(FDrawCanvas, FDrawRect);
+  Restore.OldRect = {0, 0, FClientWidth, FClientHeight};
+  Page.SetFontColor(FFontColor);
+  Page.TextOut(0, 0, " ");
+  FDrawRect = PrintArea(Page, Info);
+  FDrawCanvas = &Page;
+  Page.SetBrushStyle(TBrushStyle::bsClear);
+  Page.Rectangle(FDrawRect.Left, FDrawRect.Top, FDrawRect.Right, FDrawRect.Bottom);
+  if (!LeftCaption.empty() || !MiddleCaption.empty() || !RightCaption.empty()) {
+    const int Y = FDrawRect.Bottom + Page.TextHeight("A") / 4;
+    Page.TextOut(FDrawRect.Left, Y, LeftCaption);
+    Page.TextOut(FDrawRect.Right - Page.TextWidth(RightCaption), Y, RightCaption);
+    Page.TextOut((FDrawRect.Left + FDrawRect.Right - Page.TextWidth(MiddleCaption)) / 2, Y,
+                 MiddleCaption);
+  }
+  DrawContents();
+}
