@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "TriStore.h"
 
@@ -17,10 +18,10 @@ constexpr double BoxMargin = 1.0 / 1024;
 // Coordinates beyond these could overflow the products of the orientation test.
 constexpr double TriangleCoordinateLimit = 1e100;
 constexpr double PointCoordinateLimit = 1e200;
-// Level-0 cell width against the mean box size, and the cells allowed per triangle.
-constexpr double CellSizeFactor = 1.0;
+// Level-0 cells about as wide as the mean box; at most this many cells per triangle.
 constexpr double MaxCellsPerTriangle = 2.0;
 constexpr int MaxGridSide = 1 << 24;
+constexpr std::uint8_t NoLevel = 0xFF;
 
 inline double Min3(double A, double B, double C) { return std::min(A, std::min(B, C)); }
 inline double Max3(double A, double B, double C) { return std::max(A, std::max(B, C)); }
@@ -29,13 +30,23 @@ inline double SquaredPlanLength(const TTriVertex& A, const TTriVertex& B) {
   return DX * DX + DY * DY;
 }
 
-// Packed grid place of one triangle: first cell id, level, and whether the box spans
-// a second column and a second row there.
-struct TPlace {
-  std::uint32_t Cell;
-  std::uint8_t Level;
-  std::uint8_t SpanX, SpanY;
-};
+// Single-precision bounds that never cut into the double interval they stand for.
+inline float FloatBelow(double V) {
+  float F = static_cast<float>(V);
+  if (static_cast<double>(F) > V) F = std::nextafter(F, -std::numeric_limits<float>::infinity());
+  return F;
+}
+inline float FloatAbove(double V) {
+  float F = static_cast<float>(V);
+  if (static_cast<double>(F) < V) F = std::nextafter(F, std::numeric_limits<float>::infinity());
+  return F;
+}
+
+// Grid side for an extent: at least 1, at most Limit; NaN and infinities give 1.
+inline int GridSide(double Extent, double Cell, double Limit) {
+  const double N = std::ceil(Extent / Cell);
+  return N >= 1 && N <= Limit ? static_cast<int>(N) : N > Limit ? static_cast<int>(Limit) : 1;
+}
 }  // namespace
 
 bool TTriangleIndex::RegularBox(const TTriangle& T, TBox& Box) {
@@ -66,18 +77,31 @@ bool TTriangleIndex::RegularBox(const TTriangle& T, TBox& Box) {
   return true;
 }
 
-int TTriangleIndex::ColumnOf(double X) const {
-  const double T = (X - FOriginX) * FScaleX;
+int TTriangleIndex::ColumnOf(double RX) const {
+  const double T = (RX - FGridX) * FScaleX;
   if (!(T >= 0)) return 0;
   if (T >= FCols0) return FCols0 - 1;
   return static_cast<int>(T);
 }
 
-int TTriangleIndex::RowOf(double Y) const {
-  const double T = (Y - FOriginY) * FScaleY;
+int TTriangleIndex::RowOf(double RY) const {
+  const double T = (RY - FGridY) * FScaleY;
   if (!(T >= 0)) return 0;
   if (T >= FRows0) return FRows0 - 1;
   return static_cast<int>(T);
+}
+
+void TTriangleIndex::PlaceOf(const TFloatBox& B, int& Level, int& Cell, int& SpanX,
+                             int& SpanY) const {
+  const int X0 = ColumnOf(B.MinX), X1 = ColumnOf(B.MaxX);
+  const int Y0 = RowOf(B.MinY), Y1 = RowOf(B.MaxY);
+  int L = 0;
+  while ((X1 >> L) - (X0 >> L) > 1 || (Y1 >> L) - (Y0 >> L) > 1) ++L;
+  const TLevel& Lv = FLevels[L];
+  Level = L;
+  SpanX = (X1 >> L) - (X0 >> L);
+  SpanY = (Y1 >> L) - (Y0 >> L);
+  Cell = Lv.Base + (Y0 >> L) * Lv.Cols + (X0 >> L);
 }
 
 void TTriangleIndex::Reset() {
@@ -85,12 +109,17 @@ void TTriangleIndex::Reset() {
   FCols0 = FRows0 = 0;
   FLevels.clear();
   FCellStart.clear();
-  FEntries.clear();
+  FEntries.Resize(0);
+  FBoxes.Resize(0);
   FIrregular.clear();
-  FLevels.shrink_to_fit();
+}
+
+void TTriangleIndex::Release() {
+  Reset();
   FCellStart.shrink_to_fit();
-  FEntries.shrink_to_fit();
   FIrregular.shrink_to_fit();
+  FEntries.Release();
+  FBoxes.Release();
 }
 
 void TTriangleIndex::Build(const TTriangleList& Triangles) {
@@ -99,48 +128,56 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   FCount = N;
   if (N == 0) return;
 
-  // Pass 1: widened boxes, the extent of the regular ones and their mean size.
-  const double NaN = std::numeric_limits<double>::quiet_NaN();
-  std::vector<TBox> Boxes(static_cast<size_t>(N));
+  // Pass 1: the single-precision widened boxes, their extent and mean size. Items are
+  // checked to be triangles once per class met, not once per item.
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  FBoxes.Resize(static_cast<size_t>(N));
   double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
   double MaxX = -MinX, MaxY = -MinX;
   double SizeSum = 0;
   int Regular = 0;
+  const std::type_info* Checked = nullptr;
   for (int i = 0; i < N; ++i) {
-    TBox& B = Boxes[i];
-    const TTriangle* T = Triangles.Triangle(i);
-    if (T == nullptr) {
-      B.MinX = NaN;  // an empty slot contains nothing
-      continue;
+    TFloatBox& F = FBoxes[i];
+    const TBaseObject* O = Triangles.ObjectAt(i);
+    F = TFloatBox{NaN, NaN, NaN, NaN};
+    if (O == nullptr) continue;  // an empty slot contains nothing
+    if (&typeid(*O) != Checked) {
+      Triangles.Triangle(i);  // an invalid-cast error for anything but a triangle
+      Checked = &typeid(*O);
     }
-    if (!RegularBox(*T, B)) {
-      B.MinX = NaN;
+    TBox B;
+    if (!RegularBox(*static_cast<const TTriangle*>(O), B)) {
       FIrregular.push_back(i);
       continue;
     }
-    MinX = std::min(MinX, B.MinX);
-    MinY = std::min(MinY, B.MinY);
-    MaxX = std::max(MaxX, B.MaxX);
-    MaxY = std::max(MaxY, B.MaxY);
-    SizeSum += std::max(B.MaxX - B.MinX, B.MaxY - B.MinY);
-    ++Regular;
+    if (Regular++ == 0) {
+      FOriginX = B.MinX;
+      FOriginY = B.MinY;
+    }
+    F = TFloatBox{FloatBelow(B.MinX - FOriginX), FloatBelow(B.MinY - FOriginY),
+                  FloatAbove(B.MaxX - FOriginX), FloatAbove(B.MaxY - FOriginY)};
+    MinX = std::min<double>(MinX, F.MinX);
+    MinY = std::min<double>(MinY, F.MinY);
+    MaxX = std::max<double>(MaxX, F.MaxX);
+    MaxY = std::max<double>(MaxY, F.MaxY);
+    SizeSum += std::max<double>(F.MaxX - F.MinX, F.MaxY - F.MinY);
   }
   if (Regular == 0) return;
 
   // Level-0 grid: cells about as wide as the mean box, at most two cells per triangle.
-  const double W = MaxX - MinX, H = MaxY - MinY;  // both positive: regular boxes have area
+  // Absurd extents (infinite single-precision boxes) end in a single cell: slow, but
+  // still right.
+  const double W = MaxX - MinX, H = MaxY - MinY;
   const double MaxCells = MaxCellsPerTriangle * Regular + 64;
-  double Cell = SizeSum / Regular * CellSizeFactor;
+  double Cell = SizeSum / Regular;
   if ((W / Cell) * (H / Cell) > MaxCells) Cell = std::sqrt(W / MaxCells * H);
-  const double Cols = std::clamp(std::ceil(W / Cell), 1.0, std::min<double>(MaxGridSide, MaxCells));
-  FCols0 = static_cast<int>(Cols);
-  const double Rows = std::clamp(std::ceil(H / Cell), 1.0,
-                                 std::min<double>(MaxGridSide, std::floor(MaxCells / Cols)));
-  FRows0 = static_cast<int>(Rows);
-  FOriginX = MinX;
-  FOriginY = MinY;
-  FScaleX = FCols0 / W;
-  FScaleY = FRows0 / H;
+  FCols0 = GridSide(W, Cell, std::min<double>(MaxGridSide, MaxCells));
+  FRows0 = GridSide(H, Cell, std::min<double>(MaxGridSide, std::floor(MaxCells / FCols0)));
+  FGridX = MinX;
+  FGridY = MinY;
+  FScaleX = W > 0 && std::isfinite(W) ? FCols0 / W : 0;
+  FScaleY = H > 0 && std::isfinite(H) ? FRows0 / H : 0;
 
   int Levels = 1;
   while (((FCols0 - 1) >> (Levels - 1)) > 1 || ((FRows0 - 1) >> (Levels - 1)) > 1) ++Levels;
@@ -151,43 +188,33 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
     Cells += Lv.Cols * Lv.Rows;
   }
 
-  // Pass 2: each regular triangle's level and cells; count the entries per cell.
-  std::vector<TPlace> Places(static_cast<size_t>(N));
+  // Pass 2: count the entries of every cell.
   FCellStart.assign(static_cast<size_t>(Cells) + 1, 0);
   for (int i = 0; i < N; ++i) {
-    const TBox& B = Boxes[i];
-    TPlace& P = Places[i];
-    if (std::isnan(B.MinX)) {
-      P.Level = 0xFF;
-      continue;
-    }
-    const int X0 = ColumnOf(B.MinX), X1 = ColumnOf(B.MaxX);
-    const int Y0 = RowOf(B.MinY), Y1 = RowOf(B.MaxY);
-    int L = 0;
-    while ((X1 >> L) - (X0 >> L) > 1 || (Y1 >> L) - (Y0 >> L) > 1) ++L;
-    TLevel& Lv = FLevels[L];
-    ++Lv.Count;
-    P.Level = static_cast<std::uint8_t>(L);
-    P.SpanX = static_cast<std::uint8_t>((X1 >> L) - (X0 >> L));
-    P.SpanY = static_cast<std::uint8_t>((Y1 >> L) - (Y0 >> L));
-    P.Cell = static_cast<std::uint32_t>(Lv.Base + (Y0 >> L) * Lv.Cols + (X0 >> L));
-    for (int dy = 0; dy <= P.SpanY; ++dy)
-      for (int dx = 0; dx <= P.SpanX; ++dx) ++FCellStart[P.Cell + dy * Lv.Cols + dx];
+    const TFloatBox& B = FBoxes[i];
+    if (std::isnan(B.MinX)) continue;
+    int L, C, SX, SY;
+    PlaceOf(B, L, C, SX, SY);
+    const int Cols = FLevels[L].Cols;
+    ++FLevels[L].Count;
+    for (int dy = 0; dy <= SY; ++dy)
+      for (int dx = 0; dx <= SX; ++dx) ++FCellStart[C + dy * Cols + dx];
   }
-  Boxes = std::vector<TBox>();
 
-  // Inclusive sums give each cell's end; filling from the last triangle backwards moves
-  // every end down to its cell's start and leaves each cell in ascending order.
+  // Pass 3: inclusive sums give each cell's end; filling from the last triangle
+  // backwards moves every end down to its cell's start and leaves each cell ascending.
   int Sum = 0;
   for (int c = 0; c < Cells; ++c) Sum = FCellStart[c] += Sum;
   FCellStart[Cells] = Sum;
-  FEntries.resize(static_cast<size_t>(Sum));
+  FEntries.Resize(static_cast<size_t>(Sum));
   for (int i = N - 1; i >= 0; --i) {
-    const TPlace& P = Places[i];
-    if (P.Level == 0xFF) continue;
-    const int Cols = FLevels[P.Level].Cols;
-    for (int dy = 0; dy <= P.SpanY; ++dy)
-      for (int dx = 0; dx <= P.SpanX; ++dx) FEntries[--FCellStart[P.Cell + dy * Cols + dx]] = i;
+    const TFloatBox& B = FBoxes[i];
+    if (std::isnan(B.MinX)) continue;
+    int L, C, SX, SY;
+    PlaceOf(B, L, C, SX, SY);
+    const int Cols = FLevels[L].Cols;
+    for (int dy = 0; dy <= SY; ++dy)
+      for (int dx = 0; dx <= SX; ++dx) FEntries[--FCellStart[C + dy * Cols + dx]] = i;
   }
 }
 
@@ -198,7 +225,10 @@ bool TTriangleIndex::Covers(double X, double Y) const {
 int TTriangleIndex::FindPosition(const TTriangleList& Triangles, double X, double Y) const {
   int Best = INT_MAX;
   if (!FLevels.empty()) {
-    const int CX = ColumnOf(X), CY = RowOf(Y);
+    // A point inside a widened box has its difference to the origin inside the
+    // single-precision box, since both differences round the same way.
+    const double RX = X - FOriginX, RY = Y - FOriginY;
+    const int CX = ColumnOf(RX), CY = RowOf(RY);
     for (int L = 0; L < static_cast<int>(FLevels.size()); ++L) {
       const TLevel& Lv = FLevels[L];
       if (Lv.Count == 0) continue;
@@ -206,7 +236,10 @@ int TTriangleIndex::FindPosition(const TTriangleList& Triangles, double X, doubl
       for (int k = FCellStart[Id], End = FCellStart[Id + 1]; k < End; ++k) {
         const int P = FEntries[k];
         if (P >= Best) break;
-        if (Triangles.Triangle(P)->ContainsPoint(X, Y)) {
+        const TFloatBox& B = FBoxes[P];
+        if (RX < B.MinX || RX > B.MaxX || RY < B.MinY || RY > B.MaxY) continue;
+        // Build checked the items' classes.
+        if (static_cast<const TTriangle*>(Triangles.Items(P))->ContainsPoint(X, Y)) {
           Best = P;
           break;
         }
@@ -233,8 +266,10 @@ void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX
            Min3(A.Y, B.Y, C.Y) <= MaxY && Max3(A.Y, B.Y, C.Y) >= MinY;
   };
   if (!FLevels.empty()) {
-    const int RX0 = ColumnOf(MinX), RX1 = ColumnOf(MaxX);
-    const int RY0 = RowOf(MinY), RY1 = RowOf(MaxY);
+    const double RMinX = MinX - FOriginX, RMaxX = MaxX - FOriginX;
+    const double RMinY = MinY - FOriginY, RMaxY = MaxY - FOriginY;
+    const int RX0 = ColumnOf(RMinX), RX1 = ColumnOf(RMaxX);
+    const int RY0 = RowOf(RMinY), RY1 = RowOf(RMaxY);
     for (int L = 0; L < static_cast<int>(FLevels.size()); ++L) {
       const TLevel& Lv = FLevels[L];
       if (Lv.Count == 0) continue;
@@ -244,15 +279,14 @@ void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX
           const int Id = Lv.Base + CY * Lv.Cols + CX;
           for (int k = FCellStart[Id], End = FCellStart[Id + 1]; k < End; ++k) {
             const int P = FEntries[k];
-            const TTriangle& T = *Triangles.Triangle(P);
-            if (!Meets(T)) continue;
+            const TFloatBox& B = FBoxes[P];
             // A triangle listed in several cells is reported from the first of its
             // cells that lies in the rectangle's range.
-            TBox B;
-            RegularBox(T, B);
-            if (CX == std::max(ColumnOf(B.MinX) >> L, LX0) &&
-                CY == std::max(RowOf(B.MinY) >> L, LY0))
-              Positions.push_back(P);
+            if (CX != std::max(ColumnOf(B.MinX) >> L, LX0) ||
+                CY != std::max(RowOf(B.MinY) >> L, LY0))
+              continue;
+            if (B.MaxX < RMinX || B.MinX > RMaxX || B.MaxY < RMinY || B.MinY > RMaxY) continue;
+            if (Meets(*static_cast<const TTriangle*>(Triangles.Items(P)))) Positions.push_back(P);
           }
         }
       }

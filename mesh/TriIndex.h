@@ -9,7 +9,10 @@
 // cells about as wide as a typical triangle; each coarser level doubles the cell size.
 // A triangle sits in the finest level where its box spans at most two cells per axis,
 // so it has at most four entries and big triangles do not flood the fine cells. Each
-// cell lists its triangles in ascending position.
+// cell lists its triangles in ascending position. A single-precision copy of every
+// widened box, rounded outwards, rejects most candidates without touching the triangle
+// and its corners (the search is bound by memory latency, not arithmetic). Memory:
+// about 16 bytes per triangle for the boxes and 4 per entry.
 //
 // Why boxes suffice: with rounding, PointInTriangle can accept points slightly outside
 // a triangle, and for a (nearly) degenerate one, points anywhere along its line. A
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TTriangle;
@@ -31,9 +35,12 @@ class TTriangleList;
 class TTriangleIndex {
  public:
   // Indexes the triangles as they stand; the list may hold only TTriangle items, each
-  // with three corners. Time and memory are linear in the number of triangles.
+  // with three corners. Time and memory are linear in the number of triangles; memory
+  // is kept for the next build.
   void Build(const TTriangleList& Triangles);
+  // Forgets the triangles; Release also gives the memory back.
   void Reset();
+  void Release();
 
   // Number of list positions the index was built for.
   int Count() const { return FCount; }
@@ -57,25 +64,57 @@ class TTriangleIndex {
   // Shape figures, for tests and benchmarks.
   int LevelCount() const { return static_cast<int>(FLevels.size()); }
   int IrregularCount() const { return static_cast<int>(FIrregular.size()); }
-  std::int64_t EntryCount() const { return static_cast<std::int64_t>(FEntries.size()); }
+  std::int64_t EntryCount() const { return static_cast<std::int64_t>(FEntries.Size()); }
 
  private:
+  // A growable array of plain values that keeps its memory between builds and does not
+  // clear it: every element is written before it is read.
+  template <class T>
+  class TBuffer {
+   public:
+    void Resize(size_t N) {
+      if (N > FCapacity) {
+        FData.reset(new T[N]);
+        FCapacity = N;
+      }
+      FSize = N;
+    }
+    void Release() {
+      FData.reset();
+      FSize = FCapacity = 0;
+    }
+    size_t Size() const { return FSize; }
+    T& operator[](size_t i) { return FData[i]; }
+    const T& operator[](size_t i) const { return FData[i]; }
+
+   private:
+    std::unique_ptr<T[]> FData;
+    size_t FSize = 0, FCapacity = 0;
+  };
+  // A widened box in single precision, relative to the origin and rounded outwards.
+  struct TFloatBox {
+    float MinX, MinY, MaxX, MaxY;
+  };
   struct TLevel {
     int Cols, Rows;  // cells of this level
     int Base;        // id of its first cell
     int Count;       // triangles that sit in this level
   };
-  // Level-0 column and row of a coordinate, clamped to the grid: monotone, so a point
-  // inside a box always falls in the box's cell range.
-  int ColumnOf(double X) const;
-  int RowOf(double Y) const;
+  // Level-0 column and row of a coordinate relative to the origin, clamped to the grid:
+  // monotone, so a point inside a box always falls in the box's cell range.
+  int ColumnOf(double RX) const;
+  int RowOf(double RY) const;
+  // The level and the first cell of a box, and whether it spans a second column and row.
+  void PlaceOf(const TFloatBox& B, int& Level, int& Cell, int& SpanX, int& SpanY) const;
 
   int FCount = 0;
-  double FOriginX = 0, FOriginY = 0;
-  double FScaleX = 1, FScaleY = 1;  // level-0 cells per unit
+  double FOriginX = 0, FOriginY = 0;  // the widened corner of the first regular triangle
+  double FGridX = 0, FGridY = 0;      // the grid's corner, relative to the origin
+  double FScaleX = 0, FScaleY = 0;    // level-0 cells per unit
   int FCols0 = 0, FRows0 = 0;
   std::vector<TLevel> FLevels;
   std::vector<int> FCellStart;  // per cell id: first entry; one more at the end
-  std::vector<int> FEntries;    // positions, ascending within each cell
+  TBuffer<int> FEntries;        // positions, ascending within each cell
+  TBuffer<TFloatBox> FBoxes;    // per position; NaN for irregular triangles
   std::vector<int> FIrregular;  // ascending
 };
