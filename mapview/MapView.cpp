@@ -1,0 +1,280 @@
+#include "MapView.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <cmath>
+
+#include "PainterSurface.h"
+
+namespace {
+TShiftState ShiftOf(const QMouseEvent* E) {
+  TShiftState S = 0;
+  const Qt::KeyboardModifiers M = E->modifiers();
+  if (M & Qt::ShiftModifier) S |= ssShift;
+  if (M & Qt::AltModifier) S |= ssAlt;
+  if (M & Qt::ControlModifier) S |= ssCtrl;
+  const Qt::MouseButtons B = E->buttons();
+  if (B & Qt::LeftButton) S |= ssLeft;
+  if (B & Qt::RightButton) S |= ssRight;
+  if (B & Qt::MiddleButton) S |= ssMiddle;
+  if (B & (Qt::XButton1 | Qt::XButton2)) S |= ssExtra;
+  return S;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton B) {
+  switch (B) {
+    case Qt::LeftButton:
+      return TMouseButton::mbLeft;
+    case Qt::RightButton:
+      return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return TMouseButton::mbMiddle;
+    default:
+      return TMouseButton::mbExtra;
+  }
+}
+
+QPoint PixelOf(const QMouseEvent* E) {
+  const QPointF P = E->position();
+  return {static_cast<int>(std::floor(P.x())), static_cast<int>(std::floor(P.y()))};
+}
+
+TScrollBarKind Other(TScrollBarKind B) {
+  return B == TScrollBarKind::sbHorizontal ? TScrollBarKind::sbVertical
+                                           : TScrollBarKind::sbHorizontal;
+}
+}  // namespace
+
+TMapView::TMapView(QWidget* Parent) : TKelvaneCustomControl(Parent), FPanHand(MakePanHandCursor()) {
+  viewport()->setMouseTracking(true);  // the owner follows the pointer without a button
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  for (TScrollBarKind Kind : {TScrollBarKind::sbHorizontal, TScrollBarKind::sbVertical}) {
+    QScrollBar* B = ScrollBar(Kind);
+    B->setTracking(false);  // a dragged thumb reports its position only when released
+    connect(B, &QAbstractSlider::actionTriggered, this,
+            [this, Kind](int Action) { ScrollBarAction(Kind, Action); });
+  }
+  // Present from the start, so the first size is already the final client size.
+  DoScrollRangeSet();
+}
+
+QCursor TMapView::MakePanHandCursor() {
+  constexpr int N = 32;
+  // The hand as a union of rectangles: four fingers with gaps, the thumb, palm and wrist.
+  struct TBox {
+    int X0, Y0, X1, Y1;
+  };
+  const TBox Shape[] = {{9, 7, 11, 14},  {13, 4, 15, 14},  {17, 5, 19, 14},  {21, 8, 23, 14},
+                        {9, 13, 23, 25}, {24, 14, 27, 17}, {23, 16, 26, 20}, {11, 25, 21, 29}};
+  auto Inside = [&](int X, int Y) {
+    for (const TBox& B : Shape)
+      if (X >= B.X0 && X <= B.X1 && Y >= B.Y0 && Y <= B.Y1) return true;
+    return false;
+  };
+  QBitmap Bits(N, N), Mask(N, N);
+  Bits.clear();
+  Mask.clear();
+  {
+    QPainter PB(&Bits), PM(&Mask);
+    PB.setPen(Qt::color1);
+    PM.setPen(Qt::color1);
+    for (int Y = 0; Y < N; ++Y)
+      for (int X = 0; X < N; ++X) {
+        if (!Inside(X, Y)) continue;
+        PM.drawPoint(X, Y);  // white fill: mask only
+        if (!Inside(X - 1, Y) || !Inside(X + 1, Y) || !Inside(X, Y - 1) || !Inside(X, Y + 1))
+          PB.drawPoint(X, Y);  // black outline: bit and mask
+      }
+    // The inverting cross (bit without mask) centred on the hot spot.
+    for (int I = 0; I <= 4; ++I) {
+      PB.drawPoint(I, 2);
+      PB.drawPoint(2, I);
+    }
+  }
+  return QCursor(Bits, Mask, 2, 2);
+}
+
+void TMapView::RenderPicture() {
+  if (!HasClientSize()) return;
+  const QSize Size(ClientWidth(), ClientHeight());
+  if (FPicture.size() != Size) {
+    FPicture = QImage(Size, QImage::Format_RGB32);
+    // Fonts on the picture take the screen's resolution, like the widget's own.
+    FPicture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    FPicture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+  }
+  const TColor Back = Color();
+  FPicture.fill(QColor(Back.R, Back.G, Back.B));
+  // A failing OnPaint leaves its partial picture rather than failing at every paint.
+  FPictureValid = true;
+  QPainter P(&FPicture);
+  P.setFont(font());
+  TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
+  Paint(Surface);
+}
+
+void TMapView::DoRepaint() {
+  if (!isVisible()) {
+    Invalidate();
+    return;
+  }
+  RenderPicture();
+  viewport()->update();
+}
+
+void TMapView::Invalidate() {
+  FPictureValid = false;
+  viewport()->update();
+}
+
+void TMapView::paintEvent(QPaintEvent*) {
+  if (!FPictureValid || FPicture.size() != viewport()->size()) RenderPicture();
+  QPainter P(viewport());
+  if (FPicture.isNull()) return;
+  P.drawImage(0, 0, FPicture);
+}
+
+void TMapView::resizeEvent(QResizeEvent*) {
+  const QSize S = viewport()->size();
+  if (S.width() == ClientWidth() && S.height() == ClientHeight()) return;
+  Resize(S.width(), S.height());
+}
+
+void TMapView::changeEvent(QEvent* E) {
+  if (E->type() == QEvent::FontChange) Invalidate();
+  TKelvaneCustomControl::changeEvent(E);
+}
+
+void TMapView::DoScrollPosChanged(TScrollBarKind Bar) {
+  QScrollBar* B = ScrollBar(Bar);
+  B->setValue(ScrollPos(Bar));
+  // The thumbs' size follows the page step, which follows the zoom.
+  B->setPageStep(ScrollPageStep());
+  ScrollBar(Other(Bar))->setPageStep(ScrollPageStep());
+}
+
+void TMapView::DoScrollRangeSet() {
+  SetScrollRange(TScrollBarKind::sbHorizontal, 0, kScrollMax, false);
+  SetScrollRange(TScrollBarKind::sbVertical, 0, kScrollMax, false);
+}
+
+void TMapView::ScrollBarAction(TScrollBarKind Bar, int Action) {
+  QScrollBar* B = ScrollBar(Bar);
+  TScrollRequest R;
+  switch (Action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      R = TScrollRequest::srLineDown;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      R = TScrollRequest::srLineUp;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      R = TScrollRequest::srPageDown;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      R = TScrollRequest::srPageUp;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      R = TScrollRequest::srTop;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      R = TScrollRequest::srBottom;
+      break;
+    case QAbstractSlider::SliderMove:
+      // While the thumb is dragged it follows the pointer and nothing else moves.
+      if (B->isSliderDown()) return;
+      R = TScrollRequest::srThumbPosition;
+      break;
+    default:
+      return;
+  }
+  const int Thumb = B->sliderPosition();
+  // Qt has already stepped the slider by its own rule; ours decides the position.
+  B->setSliderPosition(ScrollPos(Bar));
+  HandleScroll(Bar, R, Thumb);
+  B->setSliderPosition(ScrollPos(Bar));
+}
+
+void TMapView::DoDrawDragShape() {
+  if (FPicture.isNull()) return;
+  {
+    QPainter P(&FPicture);
+    TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
+    DrawDragShape(Surface);
+  }
+  viewport()->update();
+}
+
+void TMapView::DoCursorChanged() {
+  if (PanCursor())
+    viewport()->setCursor(FPanHand);
+  else
+    viewport()->unsetCursor();
+}
+
+void TMapView::mousePressEvent(QMouseEvent* E) {
+  const QPoint P = PixelOf(E);
+  if (E->button() == Qt::LeftButton) FLeftPressed = true;
+  MouseDown(ButtonOf(E->button()), ShiftOf(E), P.x(), P.y());
+}
+
+void TMapView::mouseMoveEvent(QMouseEvent* E) {
+  const QPoint P = PixelOf(E);
+  MouseMove(ShiftOf(E), P.x(), P.y());
+}
+
+void TMapView::mouseReleaseEvent(QMouseEvent* E) {
+  const QPoint P = PixelOf(E);
+  bool IsClick = false;
+  if (E->button() == Qt::LeftButton) {
+    IsClick = FLeftPressed && viewport()->rect().contains(P);
+    FLeftPressed = false;
+  }
+  MouseUp(ButtonOf(E->button()), ShiftOf(E), P.x(), P.y(), IsClick);
+}
+
+void TMapView::mouseDoubleClickEvent(QMouseEvent* E) {
+  // The second press of a double click starts no drag and makes no click.
+  const QPoint P = PixelOf(E);
+  if (OnDblClick) OnDblClick();
+  MouseDown(ButtonOf(E->button()), ShiftOf(E) | ssDouble, P.x(), P.y());
+}
+
+void TMapView::Print(QPrinter& Printer) {
+  if (!HasClientSize()) throw EMapViewError("The map view has no size to print");
+  Printer.setDocName(QGuiApplication::applicationDisplayName());
+  QPainter P;
+  if (!P.begin(&Printer)) throw EMapViewError("The printer could not start the print job");
+  P.setFont(font());
+  TPrintPageInfo Info;
+  Info.PageWidth = Printer.width();
+  Info.PageHeight = Printer.height();
+  Info.HasPhysical = true;
+  if (Printer.fullPage()) {
+    // The page is the whole paper: no unprintable strip is left out of it.
+    Info.PaperWidth = Info.PageWidth;
+    Info.PaperHeight = Info.PageHeight;
+  } else {
+    const QPageLayout Layout = Printer.pageLayout();
+    const QRect Paint = Layout.paintRectPixels(Printer.resolution());
+    const QRect Full = Layout.fullRectPixels(Printer.resolution());
+    Info.OffsetX = Paint.left() - Full.left();
+    Info.OffsetY = Paint.top() - Full.top();
+    Info.PaperWidth = Full.width();
+    Info.PaperHeight = Full.height();
+  }
+  try {
+    TPainterSurface Page(P, Printer.logicalDpiX(), Printer.logicalDpiY());
+    PrintPage(Page, Info);
+  } catch (...) {
+    Printer.abort();
+    P.end();
+    throw;
+  }
+  P.end();
+}

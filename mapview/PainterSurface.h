@@ -1,0 +1,79 @@
+// The drawing surface on a QPainter: the map view's picture (a QImage) on screen and the
+// printer page. Owns nothing; the painter must stay active for the surface's lifetime.
+//
+// Lines are collected and handed to QPainter::drawLines in batches, so drawing a model
+// costs no painter call and no pen change per segment; any state change, rectangle or
+// text flushes the batch first, and so does the destructor.
+//
+// Pixels: QPainter's aliased lines include both end points. LineTo must leave out its
+// end pixel, so each segment is handed over ending one step short along its major axis
+// (on the same mathematical line), with a square cap that covers the start pixel. A step
+// of one pixel becomes a zero-length line, which QPainter draws as that one pixel.
+#pragma once
+
+#include <QLineF>
+#include <QPoint>
+#include <vector>
+
+#include "DrawSurface.h"
+
+class QPainter;
+
+class TPainterSurface : public TDrawSurface {
+ public:
+  // PpiX, PpiY: the logical resolution to report; 0 takes the paint device's own. The
+  // text is drawn in the painter's current font.
+  explicit TPainterSurface(QPainter& Painter, int PpiX = 0, int PpiY = 0);
+  ~TPainterSurface() override;
+  TPainterSurface(const TPainterSurface&) = delete;
+  TPainterSurface& operator=(const TPainterSurface&) = delete;
+
+  // Hands the collected lines to the painter.
+  void Flush();
+
+  void SetPenColor(TColor C) override;
+  TColor PenColor() const override { return FPenColor; }
+  void SetPenMode(TPenMode M) override;
+  void SetPenWidth(int W) override;
+  void SetPenStyle(TPenStyle S) override;
+  void SetBrushStyle(TBrushStyle S) override;
+  TColor FontColor() const override { return FFontColor; }
+  void SetFontColor(TColor C) override { FFontColor = C; }
+
+  void MoveTo(int X, int Y) override { FPos = {X, Y}; }
+  void LineTo(int X, int Y) override {
+    const double DX = static_cast<double>(X) - FPos.x();
+    const double DY = static_cast<double>(Y) - FPos.y();
+    const double N = DX * DX > DY * DY ? (DX < 0 ? -DX : DX) : (DY < 0 ? -DY : DY);
+    if (N > 0) {
+      if (FCount == FBatch.size()) Flush();
+      const double Short = (N - 1) / N;  // ends one step before (X, Y)
+      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), FPos.x() + DX * Short, FPos.y() + DY * Short);
+    }
+    FPos = {X, Y};
+  }
+  void Rectangle(int Left, int Top, int Right, int Bottom) override;
+  void TextOut(int X, int Y, const std::string& Text) override;
+  int TextWidth(const std::string& Text) override;
+  int TextHeight(const std::string& Text) override;
+
+  int PixelsPerInchX() const override { return FPpiX; }
+  int PixelsPerInchY() const override { return FPpiY; }
+
+ private:
+  void StateChanging();
+  void ApplyPen();
+
+  QPainter& FPainter;
+  int FPpiX, FPpiY;
+  TColor FPenColor = clBlack;
+  TPenMode FPenMode = TPenMode::pmCopy;
+  int FPenWidth = 1;
+  TPenStyle FPenStyle = TPenStyle::psSolid;
+  TBrushStyle FBrushStyle = TBrushStyle::bsSolid;
+  TColor FFontColor = clBlack;
+  bool FPenApplied = false;
+  QPoint FPos;
+  std::vector<QLineF> FBatch;  // fixed size, allocated once per surface
+  size_t FCount = 0;
+};

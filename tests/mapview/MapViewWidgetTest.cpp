@@ -1,0 +1,404 @@
+// The Qt side: pixels of the QPainter surface, the widget's wiring (scroll bars, real
+// mouse events, rubber band, cursor) and printing to a PDF file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBitmap>
+#include <QDir>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+
+#include "MapView.h"
+#include "PainterSurface.h"
+
+namespace {
+bool IsDark(QRgb C) { return qGray(C) < 128; }
+
+int CountDark(const QImage& Image, QRect R = {}) {
+  if (R.isNull()) R = Image.rect();
+  R &= Image.rect();
+  int N = 0;
+  for (int Y = R.top(); Y <= R.bottom(); ++Y)
+    for (int X = R.left(); X <= R.right(); ++X) N += IsDark(Image.pixel(X, Y));
+  return N;
+}
+
+QImage WhiteImage(int W = 100, int H = 100) {
+  QImage I(W, H, QImage::Format_RGB32);
+  I.fill(Qt::white);
+  return I;
+}
+
+// A shown map view whose client area (the viewport) is exactly CW x CH.
+void ShowWithClient(TMapView& View, int CW, int CH) {
+  View.resize(CW + 40, CH + 40);
+  View.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+  View.resize(View.width() - View.viewport()->width() + CW,
+              View.height() - View.viewport()->height() + CH);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(View.viewport()->size(), QSize(CW, CH));
+  ASSERT_EQ(View.ClientWidth(), CW);
+  View.SetView(true, View.TotalLeft(), View.TotalBottom(), 1);
+  View.ClearHistory();
+}
+}  // namespace
+
+TEST(PainterSurface, LineToLeavesOutTheEndPixelInEveryDirection) {
+  for (int DX = -12; DX <= 12; ++DX)
+    for (int DY = -12; DY <= 12; ++DY) {
+      QImage Image = WhiteImage();
+      {
+        QPainter P(&Image);
+        TPainterSurface S(P, 96, 96);
+        S.MoveTo(50, 50);
+        S.LineTo(50 + DX, 50 + DY);
+      }
+      const int N = std::max(std::abs(DX), std::abs(DY));
+      EXPECT_EQ(CountDark(Image), N) << DX << "," << DY;
+      if (N == 0) continue;
+      EXPECT_TRUE(IsDark(Image.pixel(50, 50))) << DX << "," << DY;
+      EXPECT_FALSE(IsDark(Image.pixel(50 + DX, 50 + DY))) << DX << "," << DY;
+    }
+}
+
+TEST(PainterSurface, XorOutlineSetsEveryPixelOnceAndTwiceRestores) {
+  QImage Image = WhiteImage();
+  auto Box = [&](TPenStyle Style) {
+    QPainter P(&Image);
+    TPainterSurface S(P, 96, 96);
+    S.SetPenColor(clWhite);
+    S.SetPenMode(TPenMode::pmXor);
+    S.SetPenStyle(Style);
+    S.MoveTo(10, 10);
+    S.LineTo(10, 40);
+    S.LineTo(70, 40);
+    S.LineTo(70, 10);
+    S.LineTo(10, 10);
+  };
+  Box(TPenStyle::psSolid);
+  EXPECT_EQ(CountDark(Image), 2 * (30 + 60));  // corners are not cancelled
+  for (QPoint C : {QPoint(10, 10), QPoint(10, 40), QPoint(70, 40), QPoint(70, 10)})
+    EXPECT_TRUE(IsDark(Image.pixel(C)));
+  Box(TPenStyle::psSolid);
+  EXPECT_EQ(CountDark(Image), 0);
+  Box(TPenStyle::psDot);
+  EXPECT_GT(CountDark(Image), 60);
+  EXPECT_LT(CountDark(Image), 2 * (30 + 60));
+  Box(TPenStyle::psDot);
+  EXPECT_EQ(CountDark(Image), 0);
+}
+
+TEST(PainterSurface, RectangleTextAndPenState) {
+  QImage Image = WhiteImage(200, 100);
+  int TextH = 0;
+  {
+    QPainter P(&Image);
+    P.setFont(QFont("DejaVu Sans", 12));
+    TPainterSurface S(P, 96, 96);
+    S.SetBrushStyle(TBrushStyle::bsClear);
+    S.Rectangle(10, 10, 30, 20);  // outline over 10..29 x 10..19
+    S.SetFontColor(clBlue);
+    S.TextOut(100, 40, "Wq");
+    TextH = S.TextHeight("Wq");
+    EXPECT_GT(S.TextWidth("WWW"), S.TextWidth("W"));
+    EXPECT_EQ(S.PixelsPerInchX(), 96);
+  }
+  EXPECT_EQ(CountDark(Image, QRect(0, 0, 60, 40)), 2 * (20 + 10) - 4);
+  EXPECT_TRUE(IsDark(Image.pixel(29, 19)));
+  EXPECT_FALSE(IsDark(Image.pixel(30, 20)));
+  // The text lies within its line below Y, in the font colour.
+  int Blue = 0;
+  for (int Y = 0; Y < 100; ++Y)
+    for (int X = 60; X < 200; ++X) {
+      const QRgb C = Image.pixel(X, Y);
+      if (C == qRgb(255, 255, 255)) continue;
+      EXPECT_GE(Y, 40);
+      EXPECT_LT(Y, 40 + TextH);
+      Blue += qBlue(C) > 200 && qRed(C) < 100;
+    }
+  EXPECT_GT(Blue, 10);
+}
+
+TEST(MapViewWidget, ScrollBarsArePresentAndStepLikeTheView) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  QScrollBar* H = View.horizontalScrollBar();
+  QScrollBar* V = View.verticalScrollBar();
+  EXPECT_TRUE(H->isVisible() && V->isVisible());
+  EXPECT_TRUE(H->isEnabled() && V->isEnabled());
+  EXPECT_EQ(H->minimum(), 0);
+  EXPECT_EQ(H->maximum(), kScrollMax);
+  int Changes = 0;
+  View.OnViewChanged = [&] { ++Changes; };
+
+  V->triggerAction(QAbstractSlider::SliderPageStepAdd);  // zoom 1: page 700,000
+  EXPECT_EQ(V->value(), 700000);
+  EXPECT_EQ(View.ScrollPos(TScrollBarKind::sbVertical), 700000);
+  EXPECT_EQ(Changes, 1);
+
+  View.ZoomAbout(false, 50, 50, 4);
+  H->triggerAction(QAbstractSlider::SliderToMinimum);
+  Changes = 0;
+  const double Left = View.ViewLeft();
+  H->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // zoom 4: line 17,500
+  EXPECT_EQ(H->value(), 17500);
+  H->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(H->value(), 17500 + 175000);
+  EXPECT_GT(View.ViewLeft(), Left);
+  H->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(H->value(), kScrollMax);
+  EXPECT_EQ(Changes, 3);
+  EXPECT_EQ(View.GetHScrollPos(), kScrollMax);
+}
+
+TEST(MapViewWidget, DraggedThumbMovesTheViewOnlyWhenReleased) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  View.ZoomAbout(false, 50, 50, 4);
+  QScrollBar* H = View.horizontalScrollBar();
+  const int Start = H->value();
+  const double Left = View.ViewLeft();
+  int Changes = 0;
+  View.OnViewChanged = [&] { ++Changes; };
+  H->setSliderDown(true);
+  H->setSliderPosition(900000);
+  EXPECT_EQ(H->sliderPosition(), 900000);  // the thumb follows the pointer
+  EXPECT_EQ(View.ScrollPos(TScrollBarKind::sbHorizontal), Start);
+  EXPECT_DOUBLE_EQ(View.ViewLeft(), Left);
+  EXPECT_EQ(Changes, 0);
+  H->setSliderDown(false);
+  EXPECT_EQ(View.ScrollPos(TScrollBarKind::sbHorizontal), 900000);
+  EXPECT_EQ(H->value(), 900000);
+  EXPECT_GT(View.ViewLeft(), Left);
+  EXPECT_EQ(Changes, 1);
+}
+
+TEST(MapViewWidget, ARealMouseDragZoomsWithAVisibleBand) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  int Paints = 0, Moves = 0;
+  View.OnPaint = [&] { ++Paints; };
+  View.OnMouseMove = [&](TShiftState, int, int) { ++Moves; };
+  QWidget* Port = View.viewport();
+  QTest::mouseMove(Port, QPoint(50, 50));  // no button: the owner still follows
+  EXPECT_GE(Moves, 1);
+  const QImage Before = View.Picture();
+  QTest::mousePress(Port, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseMove(Port, QPoint(300, 110));
+  EXPECT_EQ(View.DragEnd(), (TDevicePoint{300, 200}));
+  // The dotted band shows over the white background along the box's top edge.
+  const int OnTop = CountDark(View.Picture(), QRect(100, 100, 200, 1));
+  EXPECT_GT(OnTop, 80);
+  EXPECT_LT(OnTop, 200);
+  // A repaint during the drag keeps the band.
+  View.Repaint();
+  EXPECT_EQ(CountDark(View.Picture(), QRect(100, 100, 200, 1)), OnTop);
+  Paints = 0;
+  QTest::mouseRelease(Port, Qt::LeftButton, Qt::NoModifier, QPoint(300, 110));
+  EXPECT_DOUBLE_EQ(View.Zoom(), 2);
+  EXPECT_EQ(Paints, 1);
+  EXPECT_EQ(CountDark(View.Picture()), 0);  // the band is gone from the new picture
+  EXPECT_EQ(View.HistoryCount(), 1);
+  (void)Before;
+}
+
+TEST(MapViewWidget, BoxFollowsThePointerBeyondTheEdgeAndShiftCancels) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  const QImage Before = View.Picture();
+  QWidget* Port = View.viewport();
+  QTest::mousePress(Port, Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+  QTest::mouseMove(Port, QPoint(-60, 90));
+  EXPECT_EQ(View.DragEnd().X, -60);  // negative: the mouse is grabbed
+  EXPECT_EQ(View.DragEnd().Y, 100 - 130);
+  QTest::mouseRelease(Port, Qt::LeftButton, Qt::ShiftModifier, QPoint(-60, 90));
+  EXPECT_DOUBLE_EQ(View.Zoom(), 1);
+  EXPECT_EQ(View.DragMode(), mmNone);
+  EXPECT_TRUE(View.Picture() == Before);  // erased by drawing it once more
+}
+
+TEST(MapViewWidget, PanModeCursorAndAClick) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  View.ZoomAbout(false, 50, 50, 3);
+  int Clicks = 0, Changes = 0;
+  View.OnClick = [&] { ++Clicks; };
+  View.OnViewChanged = [&] { ++Changes; };
+  View.SetMouseMode(mmPan);
+  EXPECT_EQ(View.viewport()->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(View.viewport()->cursor().hotSpot(), QPoint(2, 2));
+  QTest::mouseClick(View.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 80));
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(View.HistoryCount(), 1);
+  View.SetMouseMode(mmZoom);
+  EXPECT_EQ(View.viewport()->cursor().shape(), Qt::ArrowCursor);
+  // Released outside the view: no click.
+  QTest::mousePress(View.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(120, 80));
+  QTest::mouseMove(View.viewport(), QPoint(500, 80));
+  QTest::mouseRelease(View.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 80));
+  EXPECT_EQ(Clicks, 1);
+}
+
+TEST(MapViewWidget, PanHandCursorImage) {
+  const QCursor C = TMapView::MakePanHandCursor();
+  const QImage Bits = C.bitmap().toImage(), Mask = C.mask().toImage();
+  ASSERT_EQ(Bits.size(), QSize(32, 32));
+  int Black = 0, White = 0, Invert = 0;
+  for (int Y = 0; Y < 32; ++Y)
+    for (int X = 0; X < 32; ++X) {
+      const bool B = IsDark(Bits.pixel(X, Y)), M = IsDark(Mask.pixel(X, Y));
+      Black += B && M;
+      White += !B && M;
+      Invert += B && !M;
+    }
+  EXPECT_GT(Black, 50);
+  EXPECT_GT(White, 100);
+  EXPECT_EQ(Invert, 9);  // the cross: 5 + 5 pixels sharing the hot spot
+  EXPECT_TRUE(IsDark(Bits.pixel(2, 2)) && !IsDark(Mask.pixel(2, 2)));
+}
+
+TEST(MapViewWidget, CrossAndScaleBarOnThePicture) {
+  TMapView View;
+  View.SetOptions(moMouseZoom | moShowScale);
+  ShowWithClient(View, 400, 200);
+  View.OnPaint = [&] {
+    View.DrawCanvas()->SetPenColor(clRed);
+    View.DrawCross(50, 50);
+  };
+  View.Repaint();
+  const QImage& P = View.Picture();
+  const int CX = View.WorldToDeviceX(50), CY = View.WorldToDeviceY(50);
+  int Red = 0;
+  for (int Y = 0; Y < P.height(); ++Y)
+    for (int X = 0; X < P.width(); ++X) Red += P.pixel(X, Y) == qRgb(255, 0, 0);
+  EXPECT_EQ(Red, 7 + 7 - 1);  // two 7-pixel arms sharing the centre
+  EXPECT_EQ(P.pixel(CX - 3, CY), qRgb(255, 0, 0));
+  EXPECT_EQ(P.pixel(CX + 3, CY), qRgb(255, 0, 0));
+  EXPECT_NE(P.pixel(CX + 4, CY), qRgb(255, 0, 0));
+  // The scale bar in black at the bottom left: its bar line 10 pixels above the bottom.
+  EXPECT_GT(CountDark(P, QRect(10, 190, 20, 1)), 15);
+}
+
+namespace {
+struct TRendered {
+  QImage Page;
+  QString Info;
+};
+
+// Prints View to a PDF (600 dpi, letter paper, the given page margins in inches) and
+// renders it at 100 dpi.
+TRendered PrintToPdf(TMapView& View, double MarginInch) {
+  QTemporaryDir Dir;
+  const QString Pdf = Dir.filePath("map.pdf");
+  QPrinter Printer(QPrinter::HighResolution);
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(Pdf);
+  Printer.setResolution(600);
+  Printer.setPageSize(QPageSize(QPageSize::Letter));
+  Printer.setPageMargins(QMarginsF(MarginInch, MarginInch, MarginInch, MarginInch),
+                         QPageLayout::Inch);
+  View.Print(Printer);
+  TRendered R;
+  QProcess::execute("pdftoppm", {"-r", "100", "-aa", "no", "-aaVector", "no", "-png", "-singlefile",
+                                 Pdf, Dir.filePath("page")});
+  R.Page.load(Dir.filePath("page.png"));
+  QProcess Info;
+  Info.start("pdfinfo", {Pdf});
+  Info.waitForFinished();
+  R.Info = QString::fromUtf8(Info.readAllStandardOutput());
+  return R;
+}
+
+// The frame: the outermost rows and columns with long dark runs.
+QRect FindFrame(const QImage& Page) {
+  int Top = -1, Bottom = -1, Left = -1, Right = -1;
+  for (int Y = 0; Y < Page.height(); ++Y)
+    if (CountDark(Page, QRect(0, Y, Page.width(), 1)) > Page.width() / 2) {
+      if (Top < 0) Top = Y;
+      Bottom = Y;
+    }
+  for (int X = 0; X < Page.width(); ++X)
+    if (CountDark(Page, QRect(X, 0, 1, Page.height())) > 100) {
+      if (Left < 0) Left = X;
+      Right = X;
+    }
+  return QRect(QPoint(Left, Top), QPoint(Right, Bottom));
+}
+}  // namespace
+
+TEST(MapViewPrinting, PageShowsTheFramedViewInsideOneInchMargins) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  View.SetOptions(moMouseZoom | moShowScale);
+  View.LeftCaption = "Origin: 0.000, 0.000";
+  View.RightCaption = "Printed by KVXViewer";
+  int Paints = 0;
+  const TDrawSurface* ScreenCanvas = nullptr;
+  View.OnPaint = [&] {
+    ++Paints;
+    View.DrawCanvas()->SetPenColor(clBlack);
+    // A diagonal across the visible window.
+    View.DrawLine(View.ViewLeft() - 1, View.ViewBottom() - 0.5, View.ViewRight() + 1,
+                  View.ViewTop() + 0.5);
+  };
+  for (double Margin : {0.0, 0.5}) {
+    SCOPED_TRACE(Margin);
+    Paints = 0;
+    const TRendered R = PrintToPdf(View, Margin);
+    ASSERT_FALSE(R.Page.isNull());
+    EXPECT_EQ(R.Page.size(), QSize(850, 1100));
+    EXPECT_TRUE(R.Info.contains("KVX map test")) << R.Info.toStdString();
+    EXPECT_EQ(Paints, 1);
+    // One inch from the paper's left and right edges whatever the printer's own margins,
+    // twice as wide as high like the client area, centred vertically.
+    const QRect F = FindFrame(R.Page);
+    EXPECT_NEAR(F.left(), 100, 1);
+    EXPECT_NEAR(F.right(), 750, 1);
+    EXPECT_NEAR(F.width() / static_cast<double>(F.height()), 2.0, 0.02);
+    const double Middle = (F.top() + F.bottom()) / 2.0;
+    EXPECT_GT(Middle, 520);
+    EXPECT_LT(Middle, 550);  // the caption line takes a little of the lower half
+    // The diagonal runs through the frame's centre; the captions lie under the frame.
+    EXPECT_GT(CountDark(R.Page, QRect(F.center() - QPoint(3, 3), QSize(7, 7))), 0);
+    const QRect Captions(F.left(), F.bottom() + 2, F.width(), 30);
+    EXPECT_GT(CountDark(R.Page, Captions.adjusted(0, 0, -F.width() / 2, 0)), 20);
+    EXPECT_GT(CountDark(R.Page, Captions.adjusted(F.width() / 2, 0, 0, 0)), 20);
+  }
+  // Back on screen afterwards.
+  EXPECT_EQ(View.DrawCanvas(), ScreenCanvas);
+  EXPECT_EQ(View.DrawRect(), (TDeviceRect{0, 0, 400, 200}));
+}
+
+TEST(MapViewPrinting, AFailingPageLeavesTheScreenWorking) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  View.OnPaint = [] { throw EMapViewError("broken pen"); };
+  QTemporaryDir Dir;
+  QPrinter Printer(QPrinter::HighResolution);
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(Dir.filePath("broken.pdf"));
+  EXPECT_THROW(View.Print(Printer), EMapViewError);
+  EXPECT_EQ(View.DrawCanvas(), nullptr);
+  EXPECT_EQ(View.DrawRect(), (TDeviceRect{0, 0, 400, 200}));
+  View.OnPaint = nullptr;
+  View.SetZoom(2);
+  EXPECT_DOUBLE_EQ(View.Zoom(), 2);
+
+  TMapView Unsized;
+  EXPECT_THROW(Unsized.Print(Printer), EMapViewError);
+}
+
+int main(int argc, char** argv) {
+  QApplication App(argc, argv);
+  QGuiApplication::setApplicationDisplayName("KVX map test");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
