@@ -397,6 +397,8 @@ TEST(MapViewPrinting, AFailingPageLeavesTheScreenWorking) {
 }
 
 int main(int argc, char** argv) {
+  // No display needed, also when CTest lists the tests.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication App(argc, argv);
   QGuiApplication::setApplicationDisplayName("KVX map test");
   ::testing::InitGoogleTest(&argc, argv);
