@@ -21,7 +21,6 @@ constexpr double PointCoordinateLimit = 1e200;
 // Level-0 cells about as wide as the mean box; at most this many cells per triangle.
 constexpr double MaxCellsPerTriangle = 2.0;
 constexpr int MaxGridSide = 1 << 24;
-constexpr std::uint8_t NoLevel = 0xFF;
 
 inline double Min3(double A, double B, double C) { return std::min(A, std::min(B, C)); }
 inline double Max3(double A, double B, double C) { return std::max(A, std::max(B, C)); }

@@ -4,34 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "KVXFieldDecode.h"
+
 namespace {
 const char* const NotAModel = "File is not a Kelvane TIN Model.";
 const char* const WrongVersion = "Unable to read this version of Kelvane TIN Model file.";
-
-// Field decoding straight from the file's bytes, by the same width rules as ReadReal and
-// ReadNumber (4 means binary32, anything else binary64; 2 means int16, anything else
-// int32). Callers have checked that the bytes exist.
-inline double DecodeReal(const std::uint8_t* P, int Width) {
-  if (Width == 4) {
-    float F;
-    std::memcpy(&F, P, 4);
-    return F;
-  }
-  double D;
-  std::memcpy(&D, P, 8);
-  return D;
-}
-
-inline std::int32_t DecodeNumber(const std::uint8_t* P, int Width) {
-  if (Width == 2) {
-    std::int16_t V;
-    std::memcpy(&V, P, 2);
-    return V;
-  }
-  std::int32_t V;
-  std::memcpy(&V, P, 4);
-  return V;
-}
 
 // One section of the file: where its records lie and how many bytes of each are read.
 struct TSection {

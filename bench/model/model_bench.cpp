@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HealthRules.h"
+#include "KVXFieldDecode.h"
 #include "TINModel.h"
 
 namespace {
@@ -29,27 +30,6 @@ double BestSeconds(int Repeats, F&& Run) {
     Best = std::min(Best, std::chrono::duration<double>(TClock::now() - T0).count());
   }
   return Best;
-}
-
-double Real(const std::uint8_t* P, int Width) {
-  if (Width == 4) {
-    float F;
-    std::memcpy(&F, P, 4);
-    return F;
-  }
-  double D;
-  std::memcpy(&D, P, 8);
-  return D;
-}
-std::int32_t Number(const std::uint8_t* P, int Width) {
-  if (Width == 2) {
-    std::int16_t V;
-    std::memcpy(&V, P, 2);
-    return V;
-  }
-  std::int32_t V;
-  std::memcpy(&V, P, 4);
-  return V;
 }
 
 // The baseline: the same bytes decoded field by field into flat arrays, no checks.
@@ -72,22 +52,22 @@ void DecodeFlat(const char* File, TFlatModel& F) {
   F.Z.resize(NV);
   const std::uint8_t* P = B.data() + H.StartOffsetOfVertices;
   for (size_t i = 0; i < NV; ++i, P += H.VertexRecordSize) {
-    F.Y[i] = Real(P, CW) + H.NorthingOffsetValue;
-    F.X[i] = Real(P + CB, CW) + H.EastingOffsetValue;
-    F.Z[i] = Real(P + 2 * CB, ZW);
+    F.Y[i] = DecodeReal(P, CW) + H.NorthingOffsetValue;
+    F.X[i] = DecodeReal(P + CB, CW) + H.EastingOffsetValue;
+    F.Z[i] = DecodeReal(P + 2 * CB, ZW);
   }
   F.Corners.resize(3 * NT);
   F.Neighbours.resize(3 * NT);
   P = B.data() + H.StartOffsetOfTriangles;
   for (size_t i = 0; i < NT; ++i, P += H.TriangleRecordSize)
     for (int k = 0; k < 3; ++k) {
-      F.Corners[3 * i + k] = Number(P + k * VB, VW);
-      F.Neighbours[3 * i + k] = Number(P + 3 * VB + k * TB, TW);
+      F.Corners[3 * i + k] = DecodeNumber(P + k * VB, VW);
+      F.Neighbours[3 * i + k] = DecodeNumber(P + 3 * VB + k * TB, TW);
     }
   F.Edges.resize(static_cast<size_t>(H.NumberOfEdgeRecords));
   P = B.data() + H.StartOffsetOfEdgeList;
   for (auto& E : F.Edges) {
-    E = Number(P, TW);
+    E = DecodeNumber(P, TW);
     P += H.EdgeRecordSize;
   }
   const size_t NS = static_cast<size_t>(H.NumberOfStartPoints);
@@ -96,9 +76,9 @@ void DecodeFlat(const char* File, TFlatModel& F) {
   F.StartTriangles.resize(NS);
   P = B.data() + H.StartOffsetOfStartPoints;
   for (size_t i = 0; i < NS; ++i, P += H.StartPointRecordSize) {
-    F.StartY[i] = Real(P, CW) + H.NorthingOffsetValue;
-    F.StartX[i] = Real(P + CB, CW) + H.EastingOffsetValue;
-    F.StartTriangles[i] = Number(P + 2 * CB, TW);
+    F.StartY[i] = DecodeReal(P, CW) + H.NorthingOffsetValue;
+    F.StartX[i] = DecodeReal(P + CB, CW) + H.EastingOffsetValue;
+    F.StartTriangles[i] = DecodeNumber(P + 2 * CB, TW);
   }
 }
 
