@@ -1,0 +1,310 @@
+#include "TINMapCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ModelFiles.h"
+#include "TINModel.h"
+#include "TempDir.h"
+#include "Utils.h"
+#include "mapview/TestView.h"
+
+namespace {
+
+// Records what the core asks of the form and the tool windows.
+struct TFakeShell : IMainWindowShell {
+  std::string Caption = "KVX Viewer", Position, ModelName;
+  bool ZoomPrevious = false, ZoomToTriangle = false, TriInfoChecked = false, HeaderChecked = false;
+  bool Showing = true;
+  void SetCaption(const std::string& C) override { Caption = C; }
+  void SetPositionText(const std::string& T) override { Position = T; }
+  void SetModelNameText(const std::string& T) override { ModelName = T; }
+  void SetZoomPreviousEnabled(bool E) override { ZoomPrevious = E; }
+  void SetZoomToTriangleEnabled(bool E) override { ZoomToTriangle = E; }
+  void SetTriangleInfoChecked(bool C) override { TriInfoChecked = C; }
+  void SetFileHeaderChecked(bool C) override { HeaderChecked = C; }
+  bool IsShowing() const override { return Showing; }
+};
+
+// The three tool windows, each with its own events, writing one log.
+struct TFakeTools {
+  std::vector<std::string> Log;
+  bool TriVisible = false;
+
+  struct TTri : ITriangleInfo {
+    TFakeTools& T;
+    TToolWindowEvents E;
+    explicit TTri(TFakeTools& A) : T(A) {}
+    void SetModel(TKelvaneTINModel*) override { T.Log.push_back("SetModel"); }
+    void ResetTriangleInfo() override { T.Log.push_back("Reset"); }
+    void ShowTriangle(TTriangle* X) override { T.Log.push_back("Show " + std::to_string(X->Number)); }
+    TToolWindowEvents& Events() override { return E; }
+    void SetVisible(bool V) override { T.TriVisible = V; }
+    bool IsVisible() const override { return T.TriVisible; }
+  } Tri{*this};
+  struct THeader : IHeaderInfo {
+    TFakeTools& T;
+    TToolWindowEvents E;
+    explicit THeader(TFakeTools& A) : T(A) {}
+    void ShowHeader(const TKVXFileHeader& H) override {
+      T.Log.push_back("Header " + std::to_string(H.NumberOfTriangles));
+    }
+    TToolWindowEvents& Events() override { return E; }
+    void SetVisible(bool) override {}
+    bool IsVisible() const override { return false; }
+  } Header{*this};
+  struct THealth : IHealthCheck {
+    TFakeTools& T;
+    TToolWindowEvents E;
+    explicit THealth(TFakeTools& A) : T(A) {}
+    void CheckModel(TKelvaneTINModel& M) override {
+      T.Log.push_back("Check " + std::to_string(M.Triangles().Count()));
+    }
+    TToolWindowEvents& Events() override { return E; }
+    void SetVisible(bool) override {}
+    bool IsVisible() const override { return false; }
+  } Health{*this};
+};
+
+class TINMapCoreTest : public ::testing::Test {
+ protected:
+  TINMapCoreTest() : Core(View, Shell) {
+    View.OnPaint = [this] { Core.MapPaint(); };
+    View.OnViewChanged = [this] { Core.MapViewChanged(); };
+    View.Resize(400, 200);
+    Core.AttachToolWindows(&Tools.Tri, &Tools.Header, &Tools.Health);
+    Tools.Log.clear();
+  }
+  // Device point of a world point in the current view.
+  std::pair<int, int> Dev(double X, double Y) {
+    return {View.WorldToDeviceX(X), View.WorldToDeviceY(Y)};
+  }
+  void Click(double X, double Y) {
+    auto [x, y] = Dev(X, Y);
+    Core.MapMouseMove(x, y);
+    Core.MapMouseDown(x, y);
+    Core.MapMouseUp(x, y);
+  }
+  std::string LoadTwo() {
+    const std::string F = Dir.File("two.kvx");
+    WriteModelFile(F, TwoTriangles());
+    Core.LoadModelFile(F);
+    return F;
+  }
+
+  TTempDir Dir;
+  TTestView View;
+  TFakeShell Shell;
+  TTINMapCore Core;
+  TFakeTools Tools;
+};
+
+}  // namespace
+
+TEST_F(TINMapCoreTest, LoadSequence) {
+  const std::string F = LoadTwo();
+  EXPECT_EQ(Shell.Caption, "KVX Viewer - [" + F + "]");
+  EXPECT_EQ(Shell.ModelName, "");
+  EXPECT_EQ(Tools.Log, (std::vector<std::string>{"Reset", "Header 2", "Check 2"}));
+  EXPECT_EQ(View.ExtentMinX(), 0);
+  EXPECT_EQ(View.ExtentMaxY(), 10);
+  EXPECT_EQ(View.Zoom(), 1);
+  EXPECT_FALSE(View.CanZoomPrevious());
+  EXPECT_FALSE(Shell.ZoomPrevious);
+  EXPECT_FALSE(Shell.ZoomToTriangle);
+
+  // Zooming in enables "Zoom previous"; going back disables it again.
+  Core.ZoomIn();
+  EXPECT_TRUE(Shell.ZoomPrevious);
+  Core.ZoomPrevious();
+  EXPECT_FALSE(Shell.ZoomPrevious);
+  EXPECT_EQ(View.Zoom(), 1);
+}
+
+TEST_F(TINMapCoreTest, FailedLoadsKeepThePreviousModel) {
+  const std::string Good = LoadTwo();
+  Click(2, 2);
+  ASSERT_NE(Core.SelectedTriangle(), nullptr);
+  Tools.Log.clear();
+
+  // A file that cannot be opened changes nothing at all.
+  const std::string Missing = Dir.File("missing.kvx");
+  try {
+    Core.LoadModelFile(Missing);
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "Cannot open file " + Missing);
+  }
+  EXPECT_NE(Core.SelectedTriangle(), nullptr);
+  EXPECT_TRUE(Tools.Log.empty());
+
+  // A file the reader refuses: selection gone, triangle info reset, the rest as it was.
+  const std::string Bad = Dir.File("bad.kvx");
+  WriteFileBytes(Bad, std::vector<std::uint8_t>(200, 'x'));
+  try {
+    Core.LoadModelFile(Bad);
+    FAIL();
+  } catch (const std::exception& E) {
+    EXPECT_EQ(std::string(E.what()), "File is not a Kelvane TIN Model.");
+  }
+  EXPECT_EQ(Core.SelectedTriangle(), nullptr);
+  EXPECT_FALSE(Shell.ZoomToTriangle);
+  EXPECT_EQ(Tools.Log, (std::vector<std::string>{"Reset"}));
+  EXPECT_EQ(Shell.Caption, "KVX Viewer - [" + Good + "]");
+  EXPECT_EQ(Core.Model().Triangles().Count(), 2);
+}
+
+TEST_F(TINMapCoreTest, PickingAndStatusText) {
+  LoadTwo();
+  auto [x, y] = Dev(2, 3);
+  Core.MapMouseMove(x, y);
+  const double Xw = View.DeviceToWorldX(x), Yw = View.DeviceToWorldY(y);
+  EXPECT_EQ(Shell.Position, FormatFixed(Xw, 3) + ", " + FormatFixed(Yw, 3) + ", " + FormatFixed(Xw, 3));
+
+  // Press and release at Manhattan distance 4 picks; at 5 it does not.
+  struct Case {
+    int DX, DY;
+    bool Picks;
+  } Cases[] = {{0, 0, true}, {4, 0, true}, {0, -4, true}, {2, 2, true}, {3, 2, false}, {-5, 0, false}};
+  for (const Case& C : Cases) {
+    Core.SelectTriangle(nullptr);
+    Core.MapMouseMove(x, y);
+    Core.MapMouseDown(x, y);
+    Core.MapMouseUp(x + C.DX, y + C.DY);
+    EXPECT_EQ(Core.SelectedTriangle() != nullptr, C.Picks) << C.DX << "," << C.DY;
+  }
+  Click(2, 3);
+  ASSERT_NE(Core.SelectedTriangle(), nullptr);
+  EXPECT_EQ(Core.SelectedTriangle()->Number, 1);
+  EXPECT_TRUE(Shell.ZoomToTriangle);
+  EXPECT_EQ(Tools.Log.back(), "Show 1");
+
+  // A click on empty ground clears the selection; the triangle info keeps its triangle.
+  const size_t Shown = Tools.Log.size();
+  Click(-5, -5);
+  EXPECT_EQ(Core.SelectedTriangle(), nullptr);
+  EXPECT_FALSE(Shell.ZoomToTriangle);
+  EXPECT_EQ(Tools.Log.size(), Shown);
+  EXPECT_EQ(std::count(Shell.Position.begin(), Shell.Position.end(), ','), 1);
+
+  // A double click shows the triangle info window once, and keeps it shown.
+  Core.MapDblClick();
+  EXPECT_TRUE(Shell.TriInfoChecked);
+  EXPECT_TRUE(Tools.TriVisible);
+  Core.MapDblClick();
+  EXPECT_TRUE(Tools.TriVisible);
+  // Closing it with its own control unchecks the menu item.
+  Tools.Tri.E.OnClose();
+  EXPECT_FALSE(Shell.TriInfoChecked);
+
+  // A second load leaves no selection.
+  Click(2, 2);
+  LoadTwo();
+  EXPECT_EQ(Core.SelectedTriangle(), nullptr);
+}
+
+TEST_F(TINMapCoreTest, ZoomToSelectedTriangle) {
+  const std::string F = Dir.File("one.kvx");
+  WriteModelFile(F, {{{{0, 0, 0}, {10, 0, 0}, {0, 4, 0}}}});
+  Core.LoadModelFile(F);
+  Core.ZoomToSelectedTriangle();  // nothing selected: nothing happens
+  EXPECT_FALSE(View.CanZoomPrevious());
+  Click(1, 1);
+  ASSERT_NE(Core.SelectedTriangle(), nullptr);
+  double R[4];
+  ASSERT_TRUE(TTINMapCore::TriangleZoomRect(*Core.SelectedTriangle(), R));
+  EXPECT_EQ((std::array{R[0], R[1], R[2], R[3]}), (std::array{-5.0, 15.0, -2.0, 6.0}));
+  Core.ZoomToSelectedTriangle();
+  EXPECT_TRUE(View.CanZoomPrevious());
+  // Centred, up to the scroll positions' resolution.
+  EXPECT_NEAR((View.ViewLeft() + View.ViewRight()) / 2, 5, 1e-3);
+  EXPECT_NEAR((View.ViewBottom() + View.ViewTop()) / 2, 2, 1e-3);
+  EXPECT_GE(View.ViewTop() - View.ViewBottom(), 8 - 1e-9);
+  // The tool windows ask for the same zoom.
+  View.ZoomPrevious();
+  Tools.Tri.E.OnZoomToTriangle();
+  EXPECT_TRUE(View.CanZoomPrevious());
+}
+
+TEST(TINMapCoreRect, FlatAndPointTrianglesStillGiveARectangle) {
+  TTriVertex A(0, 0, 0), B(10, 0, 0), C(20, 0, 0), P(5, 5, 0);
+  TTriangle Flat(&A, &B, &C), Point(&P, &P, &P);
+  double R[4];
+  EXPECT_TRUE(TTINMapCore::TriangleZoomRect(Flat, R));
+  EXPECT_EQ((std::array{R[0], R[1], R[2], R[3]}), (std::array{-10.0, 30.0, -10.0, 10.0}));
+  EXPECT_FALSE(TTINMapCore::TriangleZoomRect(Point, R));
+  EXPECT_EQ(R[0], 5);
+  EXPECT_EQ(R[2], 5);
+}
+
+TEST_F(TINMapCoreTest, LayersInOrderAndColourWithSharedSidesOnce) {
+  const TColor Decoration{1, 2, 3};  // the scale bar's colour, told apart from the model's
+  View.SetFontColor(Decoration);
+  LoadTwo();
+  Click(2, 2);  // select triangle 1
+  View.Screen.Clear();
+  View.Repaint();
+  // Lines of the model, by colour, in drawing order (the decorations use the font colour).
+  std::vector<std::pair<TColor, int>> Runs;
+  for (const auto& L : View.Screen.Lines()) {
+    if (L.Pen.Color == Decoration) continue;
+    if (Runs.empty() || !(Runs.back().first == L.Pen.Color)) Runs.push_back({L.Pen.Color, 0});
+    ++Runs.back().second;
+  }
+  const int StartPoints = Core.Model().StartPoints().Count();
+  EXPECT_EQ(Runs, (std::vector<std::pair<TColor, int>>{
+                      {clSilver, 4}, {clGreen, 5}, {clBlue, 4}, {clBlack, 2 * StartPoints}, {clRed, 3}}));
+
+  // With every layer off only the selection is drawn.
+  for (TLayer L : {TLayer::Limits, TLayer::Triangles, TLayer::Edges, TLayer::StartPoints}) {
+    Core.ToggleLayer(L);
+    EXPECT_FALSE(Core.LayerShown(L));
+  }
+  View.Screen.Clear();
+  View.Repaint();
+  int Red = 0, Other = 0;
+  for (const auto& L : View.Screen.Lines())
+    if (!(L.Pen.Color == Decoration)) ++(L.Pen.Color == clRed ? Red : Other);
+  EXPECT_EQ(Red, 3);
+  EXPECT_EQ(Other, 0);
+}
+
+TEST_F(TINMapCoreTest, ZoomedInDrawingVisitsFewerTrianglesButDrawsTheSame) {
+  // A 30 x 30 grid of survey-sized coordinates.
+  std::vector<TTriangleCorners> Grid;
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 30; ++c) {
+      const double X = 500000 + c * 2.0, Y = 4000000 + r * 2.0;
+      Grid.push_back({{{X, Y, 1}, {X + 2, Y, 2}, {X, Y + 2, 3}}});
+      Grid.push_back({{{X + 2, Y, 2}, {X + 2, Y + 2, 4}, {X, Y + 2, 3}}});
+    }
+  const std::string F = Dir.File("grid.kvx");
+  WriteModelFile(F, Grid);
+  Core.LoadModelFile(F);
+  for (TLayer L : {TLayer::Limits, TLayer::Edges, TLayer::StartPoints}) Core.ToggleLayer(L);
+  const TColor Decoration{1, 2, 3};
+  View.SetFontColor(Decoration);
+  auto ModelLines = [&] {
+    View.Screen.Clear();
+    View.Repaint();
+    std::vector<std::array<int, 4>> L;
+    for (const auto& Line : View.Screen.Lines())
+      if (!(Line.Pen.Color == Decoration)) L.push_back({Line.X1, Line.Y1, Line.X2, Line.Y2});
+    return L;
+  };
+  for (double Zoom : {1.0, 8.0, 64.0}) {
+    View.ZoomAbout(false, 500017.3, 4000041.1, Zoom);
+    const auto Drawn = ModelLines();
+    // The reference: every triangle in list order under the same sharing rule.
+    View.OnPaint = [this] {
+      View.DrawCanvas()->SetPenColor(clGreen);
+      const TTriangles& T = Core.Model().Triangles();
+      for (int p = 0; p < T.Count(); ++p) Core.DrawTriangleSides(*T.Triangle(p), p, false);
+    };
+    const auto Reference = ModelLines();
+    View.OnPaint = [this] { Core.MapPaint(); };
+    EXPECT_EQ(Drawn, Reference) << "zoom " << Zoom;
+    EXPECT_FALSE(Drawn.empty());
+  }
+}

@@ -1,0 +1,257 @@
+#include "TINMap.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "About.h"
+#include "ErrorBox.h"
+#include "Icons.h"
+#include "MapView.h"
+#include "TINModel.h"
+#include "Utils.h"
+
+TfrmTINMap::TfrmTINMap(const QStringList& Arguments, QWidget* Parent)
+    : QMainWindow(Parent), FArguments(Arguments) {
+  setObjectName("frmTINMap");
+  setWindowTitle(TTINMapCore::BaseCaption);
+  setFont(QFont("MS Sans Serif", 8));
+  auto* Central = new QWidget(this);
+  auto* Layout = new QVBoxLayout(Central);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  CreateToolBar(Central);
+  CreateMapView(Central);
+  Layout->addWidget(pnlToolBar);
+  Layout->addWidget(MapView1, 1);
+  setCentralWidget(Central);
+  FCore = std::make_unique<TTINMapCore>(*MapView1, *this);
+  CreateMenus();
+  CreateStatusBar();
+  // The first view: outer size 515 x 392 at (301, 107).
+  move(301, 107);
+  resize(515, 392);
+
+  MapView1->OnPaint = [this] { FCore->MapPaint(); };
+  MapView1->OnViewChanged = [this] { FCore->MapViewChanged(); };
+  MapView1->OnMouseDown = [this](TMouseButton, TShiftState, int X, int Y) {
+    FCore->MapMouseDown(X, Y);
+  };
+  MapView1->OnMouseMove = [this](TShiftState, int X, int Y) { FCore->MapMouseMove(X, Y); };
+  MapView1->OnMouseUp = [this](TMouseButton, TShiftState, int X, int Y) {
+    Guarded([&] { FCore->MapMouseUp(X, Y); });
+  };
+  MapView1->OnDblClick = [this] { FCore->MapDblClick(); };
+}
+
+TfrmTINMap::~TfrmTINMap() {
+  // The map view's handlers reach the core: silence them before either goes.
+  MapView1->OnPaint = nullptr;
+  MapView1->OnViewChanged = nullptr;
+}
+
+void TfrmTINMap::CreateToolBar(QWidget* Parent) {
+  pnlToolBar = new QWidget(Parent);
+  pnlToolBar->setObjectName("pnlToolBar");
+  pnlToolBar->setFixedHeight(33);
+  auto Button = [this](const char* Name, int X, const char* Hint, const QIcon& Icon) {
+    auto* B = new QToolButton(pnlToolBar);
+    B->setObjectName(Name);
+    B->setGeometry(X, 4, 24, 24);
+    B->setToolTip(Hint);
+    B->setIcon(Icon);
+    B->setIconSize(QSize(20, 19));
+    B->setAutoRaise(true);
+    return B;
+  };
+  btnZoomIn = Button("btnZoomIn", 4, "Zoom in x2", icons::ZoomIn());
+  btnZoomOut = Button("btnZoomOut", 28, "Zoom out x2", icons::ZoomOut());
+  btnZoomExtents = Button("btnZoomExtents", 52, "Zoom extents", icons::ZoomExtents());
+  btnZoomPrevious = Button("btnZoomPrevious", 76, "Zoom previous", icons::ZoomPrevious());
+  btnZoomToTriangle =
+      Button("btnZoomToTriangle", 100, "Zoom to selected triangle", icons::ZoomToTriangle());
+  btnZoomMode = Button("btnZoomMode", 131, "Zoom mode", icons::ZoomMode());
+  btnPanMode = Button("btnPanMode", 155, "Pan mode", icons::PanMode());
+  btnPrint = Button("btnPrint", 186, "Print", icons::Print());
+  btnZoomPrevious->setEnabled(false);
+  btnZoomToTriangle->setEnabled(false);
+  // Zoom and pan mode: one radio group; a pressed button stays down when clicked again.
+  FModeGroup = new QButtonGroup(this);
+  FModeGroup->setExclusive(true);
+  for (QToolButton* B : {btnZoomMode, btnPanMode}) {
+    B->setCheckable(true);
+    FModeGroup->addButton(B);
+  }
+  btnZoomMode->setChecked(true);
+
+  connect(btnZoomIn, &QToolButton::clicked, this, [this] { Guarded([this] { FCore->ZoomIn(); }); });
+  connect(btnZoomOut, &QToolButton::clicked, this, [this] { Guarded([this] { FCore->ZoomOut(); }); });
+  connect(btnZoomExtents, &QToolButton::clicked, this,
+          [this] { Guarded([this] { FCore->ZoomExtents(); }); });
+  connect(btnZoomPrevious, &QToolButton::clicked, this,
+          [this] { Guarded([this] { FCore->ZoomPrevious(); }); });
+  connect(btnZoomToTriangle, &QToolButton::clicked, this,
+          [this] { Guarded([this] { FCore->ZoomToSelectedTriangle(); }); });
+  connect(btnZoomMode, &QToolButton::clicked, this, [this] { MapView1->SetMouseMode(mmZoom); });
+  connect(btnPanMode, &QToolButton::clicked, this, [this] { MapView1->SetMouseMode(mmPan); });
+  connect(btnPrint, &QToolButton::clicked, this, &TfrmTINMap::btnPrintClick);
+}
+
+void TfrmTINMap::CreateMapView(QWidget* Parent) {
+  MapView1 = new TMapView(Parent);
+  MapView1->setObjectName("MapView1");
+  MapView1->SetMinZoom(0.001);
+  MapView1->SetMinZoomDist(0.001);
+  MapView1->SetBorder(0.1);
+  MapView1->SetYAspect(1);
+  MapView1->SetCrossSize(6);
+  MapView1->SetDumbellSize(10);
+  MapView1->SetMinZoomSize(10);
+  MapView1->SetDisplayConversion(1);
+  MapView1->SetOptions(static_cast<TMapViewOptions>(moMouseZoom | moShowScale));
+  MapView1->SetMargins(25, 25, 25, 25);
+  const QColor Window = QApplication::palette().color(QPalette::Base);
+  MapView1->SetColor(TColor{static_cast<std::uint8_t>(Window.red()),
+                            static_cast<std::uint8_t>(Window.green()),
+                            static_cast<std::uint8_t>(Window.blue())});
+}
+
+void TfrmTINMap::CreateMenus() {
+  QMenu* File = menuBar()->addMenu("&File");
+  Open1 = File->addAction("&Open...", this, &TfrmTINMap::Open1Click);
+  File->addSeparator();
+  mnuFileHealthCheck = File->addAction("&Health check", this, [this] { FCore->ShowHealthCheck(); });
+  File->addSeparator();
+  Exit1 = File->addAction("E&xit", this, &QWidget::close);
+
+  QMenu* Options = menuBar()->addMenu("&Options");
+  auto Layer = [&](const char* Text, TLayer L) {
+    QAction* A = Options->addAction(Text);
+    A->setCheckable(true);
+    A->setChecked(true);
+    connect(A, &QAction::triggered, this, [this, A, L] {
+      FCore->ToggleLayer(L);
+      A->setChecked(FCore->LayerShown(L));
+    });
+    return A;
+  };
+  mnuOptionsEdges = Layer("&Edges", TLayer::Edges);
+  mnuOptionsTriangles = Layer("&Triangles", TLayer::Triangles);
+  mnuOptionsStartPoints = Layer("&Start points", TLayer::StartPoints);
+  mnuOptionsLimits = Layer("&Limits", TLayer::Limits);
+  Options->addSeparator();
+  TriangleInfo1 = Options->addAction("Triangle &Info", this, [this] { FCore->ToggleTriangleInfo(); });
+  TriangleInfo1->setCheckable(true);
+  mnuOptionsFileHeader =
+      Options->addAction("File &Header", this, [this] { FCore->ToggleFileHeader(); });
+  mnuOptionsFileHeader->setCheckable(true);
+
+  QMenu* Help = menuBar()->addMenu("&Help");
+  About1 = Help->addAction("&About", this, &TfrmTINMap::About1Click);
+  for (QAction* A : {Open1, mnuFileHealthCheck, Exit1, mnuOptionsEdges, mnuOptionsTriangles,
+                     mnuOptionsStartPoints, mnuOptionsLimits, TriangleInfo1, mnuOptionsFileHeader,
+                     About1})
+    A->setShortcut(QKeySequence());
+}
+
+void TfrmTINMap::CreateStatusBar() {
+  StatusPanel0 = new QLabel(this);
+  StatusPanel1 = new QLabel(this);
+  for (QLabel* L : {StatusPanel0, StatusPanel1}) {
+    L->setFixedWidth(200);
+    L->setFrameShape(QFrame::Panel);
+    L->setFrameShadow(QFrame::Sunken);
+    statusBar()->addWidget(L);
+  }
+  StatusPanel0->setObjectName("StatusPanel0");
+  StatusPanel1->setObjectName("StatusPanel1");
+}
+
+void TfrmTINMap::SetToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderInfo,
+                                IHealthCheck* Health) {
+  FTriInfo = TriInfo;
+  FHeaderInfo = HeaderInfo;
+  FHealthCheck = Health;
+}
+
+void TfrmTINMap::showEvent(QShowEvent* E) {
+  QMainWindow::showEvent(E);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+void TfrmTINMap::FormShow() {
+  FCore->AttachToolWindows(FTriInfo, FHeaderInfo, FHealthCheck);
+  if (FArguments.isEmpty()) return;
+  // After the window is up, so that an error box has the window behind it.
+  const QString First = FArguments.first();
+  QTimer::singleShot(0, this, [this, First] { LoadModelFile(First); });
+}
+
+void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(this, Action); }
+
+void TfrmTINMap::LoadModelFile(const QString& FileName) {
+  Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
+}
+
+void TfrmTINMap::Open1Click() {
+  const QString Name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    "Kelvane TIN Models (*.kvx)");
+  if (!Name.isEmpty()) LoadModelFile(Name);
+}
+
+void TfrmTINMap::About1Click() { TfrmAboutBox::ShowAboutBox(this); }
+
+void TfrmTINMap::btnPrintClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Guarded([this] {
+    QPrinter Printer(QPrinter::HighResolution);
+    // Without any printer installed, the dialog offers its PDF file output.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      const QString Dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      Printer.setOutputFileName((Dir.isEmpty() ? QDir::homePath() : Dir) + "/KVXViewer.pdf");
+    }
+    const bool Confirmed = RunPrintDialog ? RunPrintDialog(Printer) : [&] {
+      QPrintDialog Dialog(&Printer, this);
+      return Dialog.exec() == QDialog::Accepted;
+    }();
+    if (!Confirmed) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+      ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } Restore;
+    MapView1->LeftCaption = "Origin: " + FormatFixed(MapView1->ViewLeft(), 3) + ", " +
+                            FormatFixed(MapView1->ViewBottom(), 3);
+    MapView1->MiddleCaption = FCore->Model().ModelName();
+    MapView1->RightCaption = "Printed by KVXViewer";
+    MapView1->Print(Printer);
+  });
+  QApplication::restoreOverrideCursor();
+}
+
+void TfrmTINMap::SetCaption(const std::string& Caption) {
+  setWindowTitle(QString::fromStdString(Caption));
+}
+void TfrmTINMap::SetPositionText(const std::string& Text) {
+  StatusPanel0->setText(QString::fromStdString(Text));
+}
+void TfrmTINMap::SetModelNameText(const std::string& Text) {
+  StatusPanel1->setText(QString::fromStdString(Text));
+}
+void TfrmTINMap::SetZoomPreviousEnabled(bool Enabled) { btnZoomPrevious->setEnabled(Enabled); }
+void TfrmTINMap::SetZoomToTriangleEnabled(bool Enabled) { btnZoomToTriangle->setEnabled(Enabled); }
+void TfrmTINMap::SetTriangleInfoChecked(bool Checked) { TriangleInfo1->setChecked(Checked); }
+void TfrmTINMap::SetFileHeaderChecked(bool Checked) { mnuOptionsFileHeader->setChecked(Checked); }

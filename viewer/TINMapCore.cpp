@@ -1,0 +1,240 @@
+#include "TINMapCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MapViewCore.h"
+#include "Streams.h"
+#include "TINModel.h"
+#include "Utils.h"
+
+TTINMapCore::TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell)
+    : FMap(Map), FShell(Shell), FModel(std::make_unique<TKelvaneTINModel>()) {}
+
+TTINMapCore::~TTINMapCore() = default;
+
+void TTINMapCore::AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderInfo,
+                                    IHealthCheck* Health) {
+  FTriInfo = TriInfo;
+  FHeaderInfo = HeaderInfo;
+  FHealthCheck = Health;
+  if (FTriInfo) {
+    FTriInfo->Events().OnSelectTriangle = [this](TTriangle* T) { SelectTriangle(T); };
+    FTriInfo->Events().OnClose = [this] { TriInfoClosed(); };
+    FTriInfo->SetModel(FModel.get());
+    FTriInfo->Events().OnZoomToTriangle = [this] { ZoomToSelectedTriangle(); };
+  }
+  if (FHeaderInfo) FHeaderInfo->Events().OnClose = [this] { HeaderInfoClosed(); };
+  if (FHealthCheck) {
+    FHealthCheck->Events().OnSelectTriangle = [this](TTriangle* T) { SelectTriangle(T); };
+    FHealthCheck->Events().OnZoomToTriangle = [this] { ZoomToSelectedTriangle(); };
+  }
+}
+
+void TTINMapCore::LoadModelFile(const std::string& FileName) {
+  // 1. Open first: a file that cannot be opened changes nothing.
+  std::vector<std::uint8_t> Bytes;
+  try {
+    Bytes = ReadWholeFile(FileName);
+  } catch (const EFOpenError&) {
+    throw EFOpenError("Cannot open file " + FileName);
+  }
+  TMemoryStream Stream(Bytes.data(), Bytes.size());
+  // 2-3. References into the model die with the load.
+  FSelectedTriangle = nullptr;
+  FHoverTriangle = nullptr;
+  FShell.SetZoomToTriangleEnabled(false);
+  if (FTriInfo) FTriInfo->ResetTriangleInfo();
+  try {
+    // 4. A failed load leaves the previous model whole.
+    FModel->LoadFromStream(Stream);
+  } catch (...) {
+    // The previous model is still whole, and so are the tool windows' rows into it;
+    // only the selection went, so the red triangle goes too.
+    FMap.Repaint();
+    throw;
+  }
+  // 5-8.
+  ShowModelName(FModel->ModelName());
+  double MinZ, MaxZ;
+  FModel->Vertices().GetExtents(FModelMinX, FModelMinY, MinZ, FModelMaxX, FModelMaxY, MaxZ);
+  FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
+  ZoomExtents();
+  FMap.ClearHistory();
+  FShell.SetZoomPreviousEnabled(false);
+  FShell.SetZoomToTriangleEnabled(false);
+  // 9-10.
+  if (FHeaderInfo) FHeaderInfo->ShowHeader(FModel->Header());
+  if (FHealthCheck) FHealthCheck->CheckModel(*FModel);
+  // 12.
+  FShell.SetCaption(std::string(BaseCaption) + " - [" + FileName + "]");
+}
+
+void TTINMapCore::ShowModelName(const std::string& Name) {
+  FModelName = Name;
+  FShell.SetModelNameText(Name);
+}
+
+void TTINMapCore::SelectTriangle(TTriangle* T) {
+  FSelectedTriangle = T;
+  FMap.Repaint();
+  if (T && FTriInfo) FTriInfo->ShowTriangle(T);
+  FShell.SetZoomToTriangleEnabled(T != nullptr);
+}
+
+bool TTINMapCore::TriangleZoomRect(const TTriangle& T, double Rect[4]) {
+  double MinX = 1e99, MinY = 1e99, MinZ = 1e99, MaxX = -1e99, MaxY = -1e99, MaxZ = -1e99;
+  for (int k = 1; k <= 3; ++k) T.Vertex(k)->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  double hx = (MaxX - MinX) / 2, hy = (MaxY - MinY) / 2;
+  // A flat side (corners sharing one X or one Y) takes the half-size of the other side,
+  // so there is a rectangle to fit.
+  if (hx == 0) hx = hy;
+  if (hy == 0) hy = hx;
+  Rect[0] = MinX - hx;
+  Rect[1] = MaxX + hx;
+  Rect[2] = MinY - hy;
+  Rect[3] = MaxY + hy;
+  return hx > 0 && hy > 0;
+}
+
+void TTINMapCore::ZoomToSelectedTriangle() {
+  if (!FSelectedTriangle) return;
+  double R[4];
+  if (TriangleZoomRect(*FSelectedTriangle, R)) {
+    FMap.ZoomToRect(true, R[0], R[1], R[2], R[3]);
+  } else {
+    // All corners on one point: centre on it at the current zoom.
+    FMap.ZoomAbout(true, R[0], R[2], FMap.Zoom());
+  }
+}
+
+void TTINMapCore::ZoomIn() { FMap.SetZoom(FMap.Zoom() * 2); }
+void TTINMapCore::ZoomOut() { FMap.SetZoom(FMap.Zoom() * 0.5); }
+void TTINMapCore::ZoomExtents() { FMap.SetView(true, FMap.TotalLeft(), FMap.TotalBottom(), 1); }
+void TTINMapCore::ZoomPrevious() { FMap.ZoomPrevious(); }
+
+std::string TTINMapCore::PositionText(double X, double Y, bool HasHeight, double Z) {
+  std::string S = FormatFixed(X, 3) + ", " + FormatFixed(Y, 3);
+  if (HasHeight) S += ", " + FormatFixed(Z, 3);
+  return S;
+}
+
+void TTINMapCore::MapMouseDown(int X, int Y) {
+  FMouseDownX = X;
+  FMouseDownY = Y;
+}
+
+void TTINMapCore::MapMouseMove(int X, int Y) {
+  const double Xw = FMap.DeviceToWorldX(X), Yw = FMap.DeviceToWorldY(Y);
+  double Z = 0;
+  FHoverTriangle = FModel->FindTriangle(Xw, Yw, Z);
+  FShell.SetPositionText(PositionText(Xw, Yw, FHoverTriangle != nullptr, Z));
+}
+
+void TTINMapCore::MapMouseUp(int X, int Y) {
+  // A press and release at most 4 pixels apart (Manhattan) is a click, and picks.
+  if (std::abs(X - FMouseDownX) + std::abs(Y - FMouseDownY) < 5) SelectTriangle(FHoverTriangle);
+}
+
+void TTINMapCore::MapDblClick() {
+  if (!FTriInfoChecked) ToggleTriangleInfo();
+}
+
+void TTINMapCore::MapViewChanged() {
+  if (FShell.IsShowing()) FShell.SetZoomPreviousEnabled(FMap.CanZoomPrevious());
+}
+
+void TTINMapCore::ToggleLayer(TLayer L) {
+  bool& On = FLayers[static_cast<int>(L)];
+  On = !On;
+  FMap.Repaint();
+}
+
+void TTINMapCore::ToggleTriangleInfo() {
+  FTriInfoChecked = !FTriInfoChecked;
+  FShell.SetTriangleInfoChecked(FTriInfoChecked);
+  if (FTriInfo) FTriInfo->SetVisible(FTriInfoChecked);
+}
+
+void TTINMapCore::ToggleFileHeader() {
+  FFileHeaderChecked = !FFileHeaderChecked;
+  FShell.SetFileHeaderChecked(FFileHeaderChecked);
+  if (FHeaderInfo) FHeaderInfo->SetVisible(FFileHeaderChecked);
+}
+
+void TTINMapCore::ShowHealthCheck() {
+  if (FHealthCheck) FHealthCheck->SetVisible(true);
+}
+
+void TTINMapCore::TriInfoClosed() {
+  FTriInfoChecked = false;
+  FShell.SetTriangleInfoChecked(false);
+}
+
+void TTINMapCore::HeaderInfoClosed() {
+  FFileHeaderChecked = false;
+  FShell.SetFileHeaderChecked(false);
+}
+
+void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly) {
+  for (int k = 1; k <= 3; ++k) {
+    const TTriangle* N = T.Neighbour(k);
+    // Open sides always; shared sides once, by the lower-numbered triangle.
+    const bool Draw = N == nullptr || (!EdgesOnly && Position < N->Number);
+    if (!Draw) continue;
+    const TTriVertex* A = T.Vertex(k);
+    const TTriVertex* B = T.Vertex(NextCorner(k));
+    FMap.DrawLine(A->X, A->Y, B->X, B->Y);
+  }
+}
+
+void TTINMapCore::DrawTriangles(bool EdgesOnly) {
+  const TTriangles& List = FModel->Triangles();
+  const int Count = List.Count();
+  if (Count == 0) return;
+  // Only triangles whose boxes meet the visible window can draw anything there. When the
+  // window takes in much of the model, visiting all in order is cheaper than asking the
+  // index; what is drawn is the same either way.
+  const double L = FMap.ViewLeft(), R = FMap.ViewRight(), B = FMap.ViewBottom(), T = FMap.ViewTop();
+  const double ModelArea = (FModelMaxX - FModelMinX) * (FModelMaxY - FModelMinY);
+  const double SeenArea = std::max(0.0, std::min(R, FModelMaxX) - std::max(L, FModelMinX)) *
+                          std::max(0.0, std::min(T, FModelMaxY) - std::max(B, FModelMinY));
+  if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
+    for (int p = 0; p < Count; ++p)
+      DrawTriangleSides(*static_cast<const TTriangle*>(List.Items(p)), p, EdgesOnly);
+    return;
+  }
+  FModel->TrianglesInRect(L, B, R, T, FVisible);
+  for (int p : FVisible)
+    DrawTriangleSides(*static_cast<const TTriangle*>(List.Items(p)), p, EdgesOnly);
+}
+
+void TTINMapCore::MapPaint() {
+  TDrawSurface* Canvas = FMap.DrawCanvas();
+  if (!Canvas) return;
+  const TKVXFileHeader& H = FModel->Header();
+  if (LayerShown(TLayer::Limits)) {
+    Canvas->SetPenColor(clSilver);
+    FMap.DrawLine(H.MinimumEasting, H.MinimumNorthing, H.MinimumEasting, H.MaximumNorthing);
+    FMap.DrawLine(H.MinimumEasting, H.MaximumNorthing, H.MaximumEasting, H.MaximumNorthing);
+    FMap.DrawLine(H.MaximumEasting, H.MaximumNorthing, H.MaximumEasting, H.MinimumNorthing);
+    FMap.DrawLine(H.MaximumEasting, H.MinimumNorthing, H.MinimumEasting, H.MinimumNorthing);
+  }
+  if (LayerShown(TLayer::Triangles)) {
+    Canvas->SetPenColor(clGreen);
+    DrawTriangles(false);
+  }
+  if (LayerShown(TLayer::Edges)) {
+    Canvas->SetPenColor(clBlue);
+    DrawTriangles(true);
+  }
+  if (LayerShown(TLayer::StartPoints)) {
+    Canvas->SetPenColor(clBlack);
+    const TKVXStartPoints& SP = FModel->StartPoints();
+    for (int i = 0; i < SP.Count(); ++i) FMap.DrawCross(SP.StartPoint(i)->X, SP.StartPoint(i)->Y);
+  }
+  if (FSelectedTriangle) {
+    Canvas->SetPenColor(clRed);
+    DrawTriangleSides(*FSelectedTriangle, 0, false);
+  }
+}

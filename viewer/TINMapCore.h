@@ -1,0 +1,118 @@
+// The main window's behaviour without any window toolkit: the load sequence, selection
+// and picking, pointer tracking, enabling rules, status texts, zoom to the selected
+// triangle, the layer switches and the drawing of the model into the map view. The Qt
+// form (TINMap.h) owns the widgets and forwards every event here.
+//
+// Ownership: the core owns the one model object of the program for the whole run; every
+// load refills that same object. The selected and hover triangles are non-owning and
+// are dropped at the start of every load.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToolLinks.h"
+
+class TMapViewCore;
+class TKelvaneTINModel;
+class TTriangle;
+
+// What the core needs of the form around it.
+class IMainWindowShell {
+ public:
+  virtual ~IMainWindowShell() = default;
+  virtual void SetCaption(const std::string& Caption) = 0;
+  // Status panel 0 (pointer position) and panel 1 (model name).
+  virtual void SetPositionText(const std::string& Text) = 0;
+  virtual void SetModelNameText(const std::string& Text) = 0;
+  virtual void SetZoomPreviousEnabled(bool Enabled) = 0;
+  virtual void SetZoomToTriangleEnabled(bool Enabled) = 0;
+  // Check mark of "Triangle Info" / "File Header".
+  virtual void SetTriangleInfoChecked(bool Checked) = 0;
+  virtual void SetFileHeaderChecked(bool Checked) = 0;
+  // Whether the main window is showing (the view-changed rule applies only then).
+  virtual bool IsShowing() const = 0;
+};
+
+enum class TLayer { Limits, Triangles, Edges, StartPoints };
+
+class TTINMapCore {
+ public:
+  static constexpr const char* BaseCaption = "KVX Viewer";
+
+  TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell);
+  ~TTINMapCore();
+  TTINMapCore(const TTINMapCore&) = delete;
+  TTINMapCore& operator=(const TTINMapCore&) = delete;
+
+  // The tool windows; wires their events to this core (what the form does when shown).
+  void AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderInfo, IHealthCheck* Health);
+
+  TKelvaneTINModel& Model() const { return *FModel; }
+  const std::string& ModelName() const { return FModelName; }
+  TTriangle* SelectedTriangle() const { return FSelectedTriangle; }
+  TTriangle* HoverTriangle() const { return FHoverTriangle; }
+
+  // Opens and loads a model file; errors propagate as exceptions with their message
+  // ("Cannot open file NAME" when it cannot be opened, the reader's messages otherwise).
+  void LoadModelFile(const std::string& FileName);
+  void ShowModelName(const std::string& Name);
+  void SelectTriangle(TTriangle* T);
+  void ZoomToSelectedTriangle();
+
+  // Toolbar.
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomExtents();
+  void ZoomPrevious();
+
+  // Map view events (device coordinates).
+  void MapMouseDown(int X, int Y);
+  void MapMouseMove(int X, int Y);
+  void MapMouseUp(int X, int Y);
+  void MapDblClick();
+  void MapViewChanged();
+  // Draws the model through the map view's world drawing (on screen and on paper).
+  void MapPaint();
+
+  // Layers (Options menu); each change repaints.
+  bool LayerShown(TLayer L) const { return FLayers[static_cast<int>(L)]; }
+  void ToggleLayer(TLayer L);
+
+  // Tool windows from the Options and File menus.
+  void ToggleTriangleInfo();
+  void ToggleFileHeader();
+  void ShowHealthCheck();
+  // The tool windows' own close controls.
+  void TriInfoClosed();
+  void HeaderInfoClosed();
+
+  // "%.3f, %.3f" and, over a triangle, ", %.3f" (easting, northing, height).
+  static std::string PositionText(double X, double Y, bool HasHeight, double Z);
+  // The rectangle ZoomToSelectedTriangle fits (MinX, MaxX, MinY, MaxY); false when the
+  // triangle sits on one point, which is zoomed about at the current zoom instead.
+  static bool TriangleZoomRect(const TTriangle& T, double Rect[4]);
+
+  // Drawing helpers, in list order: every side of triangle T at list Position that the
+  // sharing rule selects.
+  void DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly);
+  void DrawTriangles(bool EdgesOnly);
+
+ private:
+  TMapViewCore& FMap;
+  IMainWindowShell& FShell;
+  std::unique_ptr<TKelvaneTINModel> FModel;
+  std::string FModelName;
+  int FMouseDownX = 0, FMouseDownY = 0;
+  TTriangle* FSelectedTriangle = nullptr;
+  TTriangle* FHoverTriangle = nullptr;
+  bool FLayers[4] = {true, true, true, true};
+  bool FTriInfoChecked = false, FFileHeaderChecked = false;
+  ITriangleInfo* FTriInfo = nullptr;
+  IHeaderInfo* FHeaderInfo = nullptr;
+  IHealthCheck* FHealthCheck = nullptr;
+  // Plan extents of the loaded model's vertices.
+  double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
+  std::vector<int> FVisible;  // scratch for the positions of a paint
+};
