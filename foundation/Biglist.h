@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "Baseobj.h"
 
@@ -36,6 +37,13 @@ class TBigList : public TBaseObject {
   }
   int IndexOf(const void* Item) const;
   void SetCapacity(int NewCapacity);
+  // Swaps the items and capacities of two lists, moving no item; each list keeps its
+  // class. Lets a loader fill a scratch list and hand its items over at no cost.
+  void Exchange(TBigList& Other) noexcept {
+    std::swap(FPages, Other.FPages);
+    std::swap(FCount, Other.FCount);
+    std::swap(FCapacity, Other.FCapacity);
+  }
 
   // Raises the list index error naming this list's class.
   [[noreturn]] virtual void Error() const;

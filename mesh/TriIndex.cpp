@@ -29,16 +29,25 @@ inline double SquaredPlanLength(const TTriVertex& A, const TTriVertex& B) {
   return DX * DX + DY * DY;
 }
 
+// The next single towards minus infinity (Down) or plus infinity; F is not NaN and not
+// the infinity it moves away from. Bit steps, since the library call shows in the build.
+inline float NextFloat(float F, bool Down) {
+  if (F == 0)
+    return Down ? -std::numeric_limits<float>::denorm_min()
+                : std::numeric_limits<float>::denorm_min();
+  std::uint32_t Bits = std::bit_cast<std::uint32_t>(F);
+  Bits += ((F > 0) != Down) ? 1 : -1;
+  return std::bit_cast<float>(Bits);
+}
+
 // Single-precision bounds that never cut into the double interval they stand for.
 inline float FloatBelow(double V) {
-  float F = static_cast<float>(V);
-  if (static_cast<double>(F) > V) F = std::nextafter(F, -std::numeric_limits<float>::infinity());
-  return F;
+  const float F = static_cast<float>(V);
+  return static_cast<double>(F) > V ? NextFloat(F, true) : F;
 }
 inline float FloatAbove(double V) {
-  float F = static_cast<float>(V);
-  if (static_cast<double>(F) < V) F = std::nextafter(F, std::numeric_limits<float>::infinity());
-  return F;
+  const float F = static_cast<float>(V);
+  return static_cast<double>(F) < V ? NextFloat(F, false) : F;
 }
 
 // Grid side for an extent: at least 1, at most Limit; NaN and infinities give 1.

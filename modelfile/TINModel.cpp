@@ -168,20 +168,9 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   }
 }
 
-namespace {
-// Moves every item of From to the empty list To, keeping the order; From ends empty.
-// Only the capacity can fail (out of memory), before anything has moved.
-void MoveItems(TBigList& From, TBigList& To) {
-  const int N = From.Count();
-  To.SetCapacity(N);
-  for (int i = 0; i < N; ++i) To.Add(From.Items(i));
-  From.Clear();
-}
-}  // namespace
-
 void TKelvaneTINModel::TakeContentOf(TKelvaneTINModel& Source) {
-  MoveItems(Source.Vertices(), Vertices());
-  MoveItems(Source.Triangles(), Triangles());
-  MoveItems(*Source.FEdges, *FEdges);
-  MoveItems(*Source.FStartPoints, *FStartPoints);
+  Vertices().Exchange(Source.Vertices());
+  Triangles().Exchange(Source.Triangles());
+  FEdges->Exchange(*Source.FEdges);
+  FStartPoints->Exchange(*Source.FStartPoints);
 }

@@ -103,7 +103,8 @@ class TKelvaneTINModel : public TTriangleMesh {
  private:
   // Fills this (fresh, empty) model from the stream's bytes; H has passed the checks.
   void ReadSections(const std::uint8_t* Data, std::int64_t Size, const TKVXFileHeader& H);
-  // Takes over the elements of Source's four lists, in order; Source's lists end empty.
+  // Exchanges the content of the four lists with Source's (this model's are empty):
+  // the list objects stay, only their items change hands.
   void TakeContentOf(TKelvaneTINModel& Source);
 
   std::unique_ptr<TKVXEdges> FEdges;

@@ -366,8 +366,12 @@ TEST(TINModel, ReloadReplacesEverything) {
   TKelvaneTINModel M;
   Load(M, TFixture::Square().Bytes());
   ASSERT_EQ(M.StartPoints().Count(), 2);
+  const void* Lists[] = {&M.Vertices(), &M.Triangles(), &M.Edges(), &M.StartPoints()};
   Load(M, Second.Bytes());
   ExpectModel(M, Second);
+  // The same list objects, holding the new elements.
+  const void* After[] = {&M.Vertices(), &M.Triangles(), &M.Edges(), &M.StartPoints()};
+  EXPECT_TRUE(std::equal(std::begin(Lists), std::end(Lists), std::begin(After)));
   double Z = 0;
   EXPECT_EQ(M.FindTriangle(500015, 4000005, Z), nullptr);
   EXPECT_EQ(M.FindTriangle(100, 195, Z), M.Triangles().Triangle(0));
