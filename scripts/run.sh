@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the main job on the shipped sample.
+# Sets up, builds, and opens the viewer on the shipped sample model.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 BUILD_DIR=$root/build "$root/scripts/build.sh"
-mkdir -p "$root/build/sample"
-"$root/build/converter/CoordsToKVX" "$root/examples/sample-terrain.txt" "$root/build/sample/sample-terrain.kvx"
+sample=$root/examples/sample-terrain.kvx
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display available (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open."
+  echo "Built: $root/build/viewer/KVXViewer and $root/build/converter/CoordsToKVX."
+  echo "On a desktop, run: $root/build/viewer/KVXViewer $sample"
+  echo "Without one: xvfb-run -a $root/build/viewer/KVXViewer $sample"
+  exit 1
+fi
+exec "$root/build/viewer/KVXViewer" "$sample"

@@ -1,0 +1,187 @@
+// The main window on real widgets (offscreen): command-line load, the error box, picking
+// with real mouse events, button states and printing to a PDF file.
+#include "TINMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <functional>
+
+#include "MapView.h"
+#include "ModelFiles.h"
+#include "TINModel.h"
+#include "TempDir.h"
+#include "ToolWindows.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& Condition, int Ms = 3000) {
+  for (int t = 0; t < Ms && !Condition(); t += 10) QTest::qWait(10);
+  return Condition();
+}
+
+// What the standard error box said, closed with OK as soon as it is up.
+struct TErrorBoxWatcher {
+  QString Caption, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QTimer Timer;
+  TErrorBoxWatcher() {
+    QObject::connect(&Timer, &QTimer::timeout, [this] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!Box) return;
+      Caption = Box->windowTitle();
+      Text = Box->text();
+      Icon = Box->icon();
+      Box->button(QMessageBox::Ok)->click();
+    });
+    Timer.start(20);
+  }
+};
+
+class TINMapWindow : public ::testing::Test {
+ protected:
+  void Open(const QStringList& Args) {
+    Window = std::make_unique<TfrmTINMap>(Args);
+    Tools = std::make_unique<TToolWindows>(Window.get());
+    Window->SetToolWindows(Tools->TriInfo(), Tools->HeaderInfo(), Tools->HealthCheck());
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+  QWidget* Port() const { return Window->MapView()->viewport(); }
+  QPoint At(double X, double Y) const {
+    return QPoint(Window->MapView()->WorldToDeviceX(X), Window->MapView()->WorldToDeviceY(Y));
+  }
+  void TearDown() override {
+    Tools.reset();
+    Window.reset();
+  }
+
+  TTempDir Dir;
+  std::unique_ptr<TfrmTINMap> Window;
+  std::unique_ptr<TToolWindows> Tools;
+};
+
+}  // namespace
+
+TEST_F(TINMapWindow, CommandLineLoadTitlesTheWindowAndSetsTheButtons) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({QString::fromStdString(F), "second-argument-ignored.kvx"});
+  const QString Title = "KVX Viewer - [" + QString::fromStdString(F) + "]";
+  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle() == Title; })) << Window->windowTitle().toStdString();
+  EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
+  EXPECT_TRUE(Window->btnZoomIn->isEnabled());
+  EXPECT_FALSE(Window->btnZoomPrevious->isEnabled());
+  EXPECT_FALSE(Window->btnZoomToTriangle->isEnabled());
+  EXPECT_TRUE(Window->btnZoomMode->isChecked());
+
+  QTest::mouseClick(Window->btnZoomIn, Qt::LeftButton);
+  EXPECT_TRUE(Window->btnZoomPrevious->isEnabled());
+  QTest::mouseClick(Window->btnZoomPrevious, Qt::LeftButton);
+  EXPECT_FALSE(Window->btnZoomPrevious->isEnabled());
+
+  // Zoom and pan mode are one radio group; a pressed button stays down.
+  QTest::mouseClick(Window->btnPanMode, Qt::LeftButton);
+  EXPECT_TRUE(Window->btnPanMode->isChecked());
+  EXPECT_FALSE(Window->btnZoomMode->isChecked());
+  EXPECT_EQ(Window->MapView()->MouseMode(), mmPan);
+  QTest::mouseClick(Window->btnPanMode, Qt::LeftButton);
+  EXPECT_TRUE(Window->btnPanMode->isChecked());
+  QTest::mouseClick(Window->btnZoomMode, Qt::LeftButton);
+  EXPECT_EQ(Window->MapView()->MouseMode(), mmZoom);
+}
+
+TEST_F(TINMapWindow, MissingFileShowsTheErrorBoxThenTheEmptyWindow) {
+  TErrorBoxWatcher Watcher;
+  const std::string Missing = Dir.File("missing.kvx");
+  Open({QString::fromStdString(Missing)});
+  ASSERT_TRUE(WaitFor([&] { return !Watcher.Text.isEmpty(); }));
+  EXPECT_EQ(Watcher.Text.toStdString(), "Cannot open file " + Missing + ".");
+  EXPECT_EQ(Watcher.Caption, "Kelvane TIN Model Viewer");
+  EXPECT_EQ(Watcher.Icon, QMessageBox::Critical);
+  EXPECT_EQ(Window->windowTitle(), "KVX Viewer");
+  EXPECT_TRUE(Window->isVisible());
+}
+
+TEST_F(TINMapWindow, ClicksPickWithAnyButtonAndDragsDoNot) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({});
+  Window->LoadModelFile(QString::fromStdString(F));
+  const QPoint P = At(2, 3);
+
+  for (Qt::MouseButton B : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    Window->Core().SelectTriangle(nullptr);
+    QTest::mouseMove(Port(), P);
+    QTest::mousePress(Port(), B, Qt::NoModifier, P);
+    QTest::mouseRelease(Port(), B, Qt::NoModifier, P + QPoint(4, 0));
+    ASSERT_NE(Window->Core().SelectedTriangle(), nullptr) << B;
+    EXPECT_EQ(Window->Core().SelectedTriangle()->Number, 1);
+    EXPECT_TRUE(Window->btnZoomToTriangle->isEnabled());
+  }
+  // The status text shows easting, northing and height.
+  EXPECT_EQ(Window->StatusPanel0->text().count(','), 2);
+
+  // A drag of more than 4 pixels (here a zoom box) keeps the selection as it was.
+  TTriangle* Before = Window->Core().SelectedTriangle();
+  const QPoint Q = At(8, 8);
+  QTest::mouseMove(Port(), Q);
+  QTest::mousePress(Port(), Qt::LeftButton, Qt::NoModifier, Q);
+  QTest::mouseMove(Port(), Q + QPoint(30, 20));
+  QTest::mouseRelease(Port(), Qt::LeftButton, Qt::NoModifier, Q + QPoint(30, 20));
+  EXPECT_EQ(Window->Core().SelectedTriangle(), Before);
+
+  // The selection is drawn in red.
+  Window->Core().ZoomExtents();
+  const QImage& Pic = Window->MapView()->Picture();
+  bool Red = false;
+  for (int y = 0; y < Pic.height() && !Red; ++y)
+    for (int x = 0; x < Pic.width() && !Red; ++x) Red = Pic.pixelColor(x, y) == QColor(255, 0, 0);
+  EXPECT_TRUE(Red);
+}
+
+TEST_F(TINMapWindow, PrintsTheViewWithItsCaptionsToAPdf) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({});
+  Window->LoadModelFile(QString::fromStdString(F));
+  const std::string Pdf = Dir.File("page.pdf");
+  int Dialogs = 0;
+  Window->RunPrintDialog = [&](QPrinter& P) {
+    ++Dialogs;
+    P.setOutputFormat(QPrinter::PdfFormat);
+    P.setOutputFileName(QString::fromStdString(Pdf));
+    return Dialogs == 1;  // confirm the first time, cancel the second
+  };
+  QTest::mouseClick(Window->btnPrint, Qt::LeftButton);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Window->MapView()->RightCaption, "Printed by KVXViewer");
+  EXPECT_EQ(Window->MapView()->LeftCaption.rfind("Origin: ", 0), 0u);
+  ASSERT_TRUE(std::filesystem::exists(Pdf));
+  // The captions land on the page.
+  const std::string Cmd = "pdftotext '" + Pdf + "' - 2>/dev/null";
+  std::string Text;
+  if (FILE* P = popen(Cmd.c_str(), "r")) {
+    char Buf[4096];
+    for (size_t n; (n = fread(Buf, 1, sizeof Buf, P)) > 0;) Text.append(Buf, n);
+    pclose(P);
+  }
+  EXPECT_NE(Text.find("Printed by KVXViewer"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("Origin: "), std::string::npos) << Text;
+
+  // Cancelling prints nothing and leaves the captions as they were.
+  std::filesystem::remove(Pdf);
+  Window->MapView()->LeftCaption = "unchanged";
+  QTest::mouseClick(Window->btnPrint, Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(Pdf));
+  EXPECT_EQ(Window->MapView()->LeftCaption, "unchanged");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Starts the viewer on a model under xvfb-run and waits for its top-level window titled
+# "KVX Viewer - [MODEL]".
+set -u
+exe=$1 model=$2
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$0" "$1" &
+  pid=$!
+  for i in $(seq 1 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -qF "\"KVX Viewer - [$1]\""; then
+      echo "window found: KVX Viewer - [$1]"
+      kill $pid; wait $pid 2>/dev/null; exit 0
+    fi
+    sleep 0.1
+  done
+  echo "no window titled KVX Viewer - [$1]"; xwininfo -root -tree | head -20
+  kill $pid; exit 1' "$exe" "$model"
