@@ -29,25 +29,17 @@ inline double SquaredPlanLength(const TTriVertex& A, const TTriVertex& B) {
   return DX * DX + DY * DY;
 }
 
-// The next single towards minus infinity (Down) or plus infinity; F is not NaN and not
-// the infinity it moves away from. Bit steps, since the library call shows in the build.
-inline float NextFloat(float F, bool Down) {
-  if (F == 0)
-    return Down ? -std::numeric_limits<float>::denorm_min()
-                : std::numeric_limits<float>::denorm_min();
-  std::uint32_t Bits = std::bit_cast<std::uint32_t>(F);
-  Bits += ((F > 0) != Down) ? 1 : -1;
-  return std::bit_cast<float>(Bits);
-}
-
-// Single-precision bounds that never cut into the double interval they stand for.
+// Single-precision bounds that never cut into the double interval they stand for: the
+// value is moved out by at least one single-precision step before rounding (plus the
+// smallest single, for values too small to have a step), and kept finite. Branch-free,
+// since which way rounding goes is a coin toss that would stall the build.
 inline float FloatBelow(double V) {
-  const float F = static_cast<float>(V);
-  return static_cast<double>(F) > V ? NextFloat(F, true) : F;
+  const float F = static_cast<float>(V - std::fabs(V) * 0x1p-23 - 0x1p-149);
+  return std::min(F, std::numeric_limits<float>::max());
 }
 inline float FloatAbove(double V) {
-  const float F = static_cast<float>(V);
-  return static_cast<double>(F) < V ? NextFloat(F, false) : F;
+  const float F = static_cast<float>(V + std::fabs(V) * 0x1p-23 + 0x1p-149);
+  return std::max(F, -std::numeric_limits<float>::max());
 }
 
 // Grid side for an extent: at least 1, at most Limit; NaN and infinities give 1.
@@ -146,16 +138,18 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   int Regular = 0;
   const std::type_info* Checked = nullptr;
   for (int i = 0; i < N; ++i) {
-    TFloatBox& F = FBoxes[i];
     const TBaseObject* O = Triangles.ObjectAt(i);
-    F = TFloatBox{NaN, NaN, NaN, NaN};
-    if (O == nullptr) continue;  // an empty slot contains nothing
+    TBox B;
+    if (O == nullptr) {  // an empty slot contains nothing
+      FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
+      continue;
+    }
     if (&typeid(*O) != Checked) {
       Triangles.Triangle(i);  // an invalid-cast error for anything but a triangle
       Checked = &typeid(*O);
     }
-    TBox B;
     if (!RegularBox(*static_cast<const TTriangle*>(O), B)) {
+      FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
       FIrregular.push_back(i);
       continue;
     }
@@ -163,8 +157,9 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
       FOriginX = B.MinX;
       FOriginY = B.MinY;
     }
-    F = TFloatBox{FloatBelow(B.MinX - FOriginX), FloatBelow(B.MinY - FOriginY),
-                  FloatAbove(B.MaxX - FOriginX), FloatAbove(B.MaxY - FOriginY)};
+    const TFloatBox F{FloatBelow(B.MinX - FOriginX), FloatBelow(B.MinY - FOriginY),
+                      FloatAbove(B.MaxX - FOriginX), FloatAbove(B.MaxY - FOriginY)};
+    FBoxes[i] = F;
     MinX = std::min<double>(MinX, F.MinX);
     MinY = std::min<double>(MinY, F.MinY);
     MaxX = std::max<double>(MaxX, F.MaxX);

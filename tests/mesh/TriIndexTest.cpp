@@ -176,6 +176,32 @@ TEST(TriIndex, TrianglesThatContainHalfThePlane) {
   }
 }
 
+TEST(TriIndex, TinyTrianglesFarFromOthers) {
+  // Triangles a millimetre wide, 20 km from the first triangle of the list: the
+  // single-precision boxes are coarser than the triangles there and must still hold them.
+  TTriangleMesh Tiny;
+  FillGrid(Tiny, 6, 6, E0 + 20000.123, N0 + 15000.456, 0.001, false);
+  std::vector<TXYZ> P = {{E0, N0, 0}, {E0 + 1, N0, 0}, {E0, N0 + 1, 0}};
+  std::vector<std::array<int, 3>> C = {{0, 1, 2}};
+  for (int i = 0; i < Tiny.Vertices().Count(); ++i) {
+    const TTriVertex* V = Tiny.Vertices().Vertex(i);
+    P.push_back({V->X, V->Y, V->Z});
+  }
+  for (int i = 0; i < Tiny.Triangles().Count(); ++i) {
+    const TTriangle* T = Tiny.Triangles().Triangle(i);
+    C.push_back({T->Vertex(1)->Number + 2, T->Vertex(2)->Number + 2, T->Vertex(3)->Number + 2});
+  }
+  TTriangleMesh M;
+  FillMesh(M, P, C);
+  // Corners and sides of anticlockwise triangles belong to them: the box edges matter.
+  for (int i = 3; i < M.Vertices().Count(); ++i) {
+    const TTriVertex* V = M.Vertices().Vertex(i);
+    ExpectSameAnswer(M, V->X, V->Y);
+    ExpectSameAnswer(M, V->X + 0.0005, V->Y);
+    ExpectSameAnswer(M, V->X, V->Y + 0.0005);
+  }
+}
+
 TEST(TriIndex, RegularGridsBothWindings) {
   for (const bool Clockwise : {false, true}) {
     TTriangleMesh M;
