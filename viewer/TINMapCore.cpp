@@ -59,6 +59,7 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   double MinZ, MaxZ;
   FModel->Vertices().GetExtents(FModelMinX, FModelMinY, MinZ, FModelMaxX, FModelMaxY, MaxZ);
   FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
+  BuildSideMasks();
   ZoomExtents();
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);
@@ -188,10 +189,42 @@ void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool Edges
   }
 }
 
+void TTINMapCore::BuildSideMasks() {
+  const TTriangles& List = FModel->Triangles();
+  FSideMasks.assign(static_cast<size_t>(List.Count()), 0);
+  for (int p = 0; p < List.Count(); ++p) {
+    const TTriangle& T = *static_cast<const TTriangle*>(List.Items(p));
+    std::uint8_t M = 0;
+    for (int k = 1; k <= 3; ++k) {
+      const TTriangle* N = T.Neighbour(k);
+      if (N == nullptr) M |= OpenSideBit(k) | SharedSideBit(k);
+      else if (p < N->Number) M |= SharedSideBit(k);
+    }
+    FSideMasks[static_cast<size_t>(p)] = M;
+  }
+}
+
+void TTINMapCore::DrawMaskedSides(const TTriangle& T, std::uint8_t Mask) {
+  for (int k = 1; k <= 3; ++k) {
+    if (!(Mask & (OpenSideBit(k) | SharedSideBit(k)))) continue;
+    const TTriVertex* A = T.Vertex(k);
+    const TTriVertex* B = T.Vertex(NextCorner(k));
+    FMap.DrawLine(A->X, A->Y, B->X, B->Y);
+  }
+}
+
 void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   const TTriangles& List = FModel->Triangles();
   const int Count = List.Count();
   if (Count == 0) return;
+  if (FSideMasks.size() != static_cast<size_t>(Count)) BuildSideMasks();
+  // Which sides each triangle draws was worked out once per load by the sharing rule
+  // (DrawTriangleSides), so a paint reads one byte per triangle and no neighbours.
+  const std::uint8_t Want = EdgesOnly ? OpenSideBits : SharedSideBits;
+  auto Visit = [&](int p) {
+    const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
+    if (Mask) DrawMaskedSides(*static_cast<const TTriangle*>(List.Items(p)), Mask);
+  };
   // Only triangles whose boxes meet the visible window can draw anything there. When the
   // window takes in much of the model, visiting all in order is cheaper than asking the
   // index; what is drawn is the same either way.
@@ -200,13 +233,11 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   const double SeenArea = std::max(0.0, std::min(R, FModelMaxX) - std::max(L, FModelMinX)) *
                           std::max(0.0, std::min(T, FModelMaxY) - std::max(B, FModelMinY));
   if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
-    for (int p = 0; p < Count; ++p)
-      DrawTriangleSides(*static_cast<const TTriangle*>(List.Items(p)), p, EdgesOnly);
+    for (int p = 0; p < Count; ++p) Visit(p);
     return;
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
-  for (int p : FVisible)
-    DrawTriangleSides(*static_cast<const TTriangle*>(List.Items(p)), p, EdgesOnly);
+  for (int p : FVisible) Visit(p);
 }
 
 void TTINMapCore::MapPaint() {

@@ -8,6 +8,7 @@
 // are dropped at the start of every load.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,14 @@ class TTINMapCore {
   ITriangleInfo* FTriInfo = nullptr;
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
+  // Per triangle, in list order: which sides the triangles layer draws (bits 0-2) and
+  // which sides are open (bits 3-5), by the sharing rule; rebuilt with every load.
+  static constexpr std::uint8_t SharedSideBit(int k) { return std::uint8_t(1u << (k - 1)); }
+  static constexpr std::uint8_t OpenSideBit(int k) { return std::uint8_t(8u << (k - 1)); }
+  static constexpr std::uint8_t SharedSideBits = 7, OpenSideBits = 56;
+  void BuildSideMasks();
+  void DrawMaskedSides(const TTriangle& T, std::uint8_t Mask);
+  std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
   std::vector<int> FVisible;  // scratch for the positions of a paint
