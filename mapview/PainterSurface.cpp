@@ -13,7 +13,8 @@ TPainterSurface::TPainterSurface(QPainter& Painter, int PpiX, int PpiY)
     : FPainter(Painter),
       FPpiX(PpiX > 0 ? PpiX : Painter.device()->logicalDpiX()),
       FPpiY(PpiY > 0 ? PpiY : Painter.device()->logicalDpiY()),
-      FBatch(2048) {}
+      FBatch(4096),
+      FPoints(4096) {}
 
 TPainterSurface::~TPainterSurface() { Flush(); }
 
@@ -32,10 +33,13 @@ void TPainterSurface::ApplyPen() {
 }
 
 void TPainterSurface::Flush() {
-  if (FCount == 0) return;
+  if (FCount == 0 && FPointCount == 0) return;
   ApplyPen();
-  FPainter.drawLines(FBatch.data(), static_cast<int>(FCount));
-  FCount = 0;
+  // Points and lines in one pen: the order between them cannot show, in copy mode as
+  // in exclusive-or.
+  if (FCount) FPainter.drawLines(FBatch.data(), static_cast<int>(FCount));
+  if (FPointCount) FPainter.drawPoints(FPoints.data(), static_cast<int>(FPointCount));
+  FCount = FPointCount = 0;
 }
 
 void TPainterSurface::StateChanging() {

@@ -8,7 +8,8 @@
 // Pixels: QPainter's aliased lines include both end points. LineTo must leave out its
 // end pixel, so each segment is handed over ending one step short along its major axis
 // (on the same mathematical line), with a square cap that covers the start pixel. A step
-// of one pixel becomes a zero-length line, which QPainter draws as that one pixel.
+// of one pixel is just its start pixel, collected with the others for drawPoints (the
+// common case for a dense model at full view, and cheaper than a line).
 #pragma once
 
 #include <QLineF>
@@ -42,13 +43,23 @@ class TPainterSurface : public TDrawSurface {
 
   void MoveTo(int X, int Y) override { FPos = {X, Y}; }
   void LineTo(int X, int Y) override {
+    // One step back from (X, Y) along the major axis: exact there, the minor coordinate
+    // on the same line.
     const double DX = static_cast<double>(X) - FPos.x();
     const double DY = static_cast<double>(Y) - FPos.y();
-    const double N = DX * DX > DY * DY ? (DX < 0 ? -DX : DX) : (DY < 0 ? -DY : DY);
-    if (N > 0) {
+    const double AX = DX < 0 ? -DX : DX, AY = DY < 0 ? -DY : DY;
+    if (AX <= 1 && AY <= 1) {
+      // One step (the common case for a dense model): just the start pixel.
+      if (AX + AY > 0) {
+        if (FPointCount == FPoints.size()) Flush();
+        FPoints[FPointCount++] = FPos;
+      }
+    } else if (AX >= AY) {
       if (FCount == FBatch.size()) Flush();
-      const double Short = (N - 1) / N;  // ends one step before (X, Y)
-      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), FPos.x() + DX * Short, FPos.y() + DY * Short);
+      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), X - (DX < 0 ? -1.0 : 1.0), Y - DY / AX);
+    } else if (AY > AX) {
+      if (FCount == FBatch.size()) Flush();
+      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), X - DX / AY, Y - (DY < 0 ? -1.0 : 1.0));
     }
     FPos = {X, Y};
   }
@@ -76,4 +87,6 @@ class TPainterSurface : public TDrawSurface {
   QPoint FPos;
   std::vector<QLineF> FBatch;  // fixed size, allocated once per surface
   size_t FCount = 0;
+  std::vector<QPoint> FPoints;  // one-step lines: their start pixel only
+  size_t FPointCount = 0;
 };

@@ -93,6 +93,21 @@ TEST(PainterSurface, XorOutlineSetsEveryPixelOnceAndTwiceRestores) {
   EXPECT_LT(CountDark(Image), 2 * (30 + 60));
   Box(TPenStyle::psDot);
   EXPECT_EQ(CountDark(Image), 0);
+  // One-pixel steps too: a 2 x 2 outline is four pixels, and twice is none.
+  for (int Pass = 1; Pass <= 2; ++Pass) {
+    {
+      QPainter P(&Image);
+      TPainterSurface S(P, 96, 96);
+      S.SetPenColor(clWhite);
+      S.SetPenMode(TPenMode::pmXor);
+      S.MoveTo(5, 5);
+      S.LineTo(5, 6);
+      S.LineTo(6, 6);
+      S.LineTo(6, 5);
+      S.LineTo(5, 5);
+    }
+    EXPECT_EQ(CountDark(Image), Pass == 1 ? 4 : 0);
+  }
 }
 
 TEST(PainterSurface, RectangleTextAndPenState) {
