@@ -1,0 +1,62 @@
+// The behaviour of the health check window without any widget: it receives the rows of
+// the mesh health check (HealthRules.h) into the grid's rows, keeps the summary, and
+// turns a click on a triangle row into a request to the main window.
+//
+// Grid rows are numbered as shown: row 0 is the header row ("Entity", "Problem"), the
+// problems start at row 1, and the grid grows by 5 rows whenever it is full, so the rows
+// after the last problem are empty.
+//
+// Links: a triangle row keeps the triangle's list position in the model examined, and
+// a click resolves it against that model's current list; no row can reach a triangle of
+// a cleared model. The model is not owned.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "HealthRules.h"
+#include "ToolLinks.h"
+
+class TTriangleMesh;
+
+class THealthCheckCore : public THealthCheckReceiver {
+ public:
+  struct TRow {
+    std::string Entity, Problem;
+    int Link = -1;  // list position of the triangle, -1 for none
+  };
+
+  explicit THealthCheckCore(TToolWindowEvents& Events);
+  THealthCheckCore(const THealthCheckCore&) = delete;
+  THealthCheckCore& operator=(const THealthCheckCore&) = delete;
+
+  // Empties the grid (header row and one empty row), runs the rules on the model and
+  // sets the summary.
+  void CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Model);
+
+  // The rules' way in.
+  void AddProblemRow(const std::string& Entity, const std::string& Problem) override;
+  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                        TTriangle* Triangle) override;
+
+  // A click on grid row Row: selects its triangle, if it has one.
+  void StringGridClick(int Row);
+  // A double click: zoom to the selected triangle (the first click selected it).
+  void StringGridDblClick();
+
+  int RowCount() const { return static_cast<int>(FRows.size()); }
+  const TRow& Row(int Index) const { return FRows[Index]; }
+  // The triangle of row Index, or nullptr (no link, or the model no longer has it).
+  TTriangle* RowTriangle(int Index) const;
+  int ProblemCount() const { return FProblemCount; }
+  int NextRow() const { return FNextRow; }
+  const std::string& SummaryText() const { return FSummary; }
+
+ private:
+  TToolWindowEvents& FEvents;
+  const TTriangleMesh* FModel = nullptr;
+  std::vector<TRow> FRows;
+  int FProblemCount = 0;
+  int FNextRow = 1;
+  std::string FSummary;
+};
