@@ -141,6 +141,55 @@ TEST(PainterSurface, RectangleTextAndPenState) {
   EXPECT_GT(Blue, 10);
 }
 
+TEST(KelvaneCustomControl, BorderBarsAndKeys) {
+  TKelvaneCustomControl C;
+  C.resize(200, 100);
+  C.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&C));
+  EXPECT_EQ(C.frameWidth(), 1);  // bsSingle by default
+  C.SetBorderStyle(TKelvaneCustomControl::TBorderStyle::bsNone);
+  EXPECT_EQ(C.frameWidth(), 0);
+  // ssNone: no bars until one gets a range; an empty range disables instead of hiding.
+  EXPECT_FALSE(C.horizontalScrollBar()->isVisible());
+  C.SetScrollRange(TScrollBarKind::sbHorizontal, 0, 0, false);
+  EXPECT_TRUE(C.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(C.horizontalScrollBar()->isEnabled());
+  C.SetScrollRange(TScrollBarKind::sbHorizontal, 0, kScrollMax, false);
+  EXPECT_TRUE(C.horizontalScrollBar()->isEnabled());
+  EXPECT_FALSE(C.verticalScrollBar()->isVisible());
+  C.SetScrollBars(TKelvaneCustomControl::TScrollStyle::ssVertical);
+  EXPECT_TRUE(C.verticalScrollBar()->isVisible());
+  EXPECT_EQ(C.GetHScrollPos(), 0);
+  // The navigation keys are the control's own while it has the focus.
+  for (int Key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Left,
+                  Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+    EXPECT_TRUE(TKelvaneCustomControl::IsNavigationKey(Key));
+  EXPECT_FALSE(TKelvaneCustomControl::IsNavigationKey(Qt::Key_Tab));
+  QKeyEvent Override(QEvent::ShortcutOverride, Qt::Key_Home, Qt::NoModifier);
+  QCoreApplication::sendEvent(&C, &Override);
+  EXPECT_TRUE(Override.isAccepted());
+  QKeyEvent Other(QEvent::ShortcutOverride, Qt::Key_F5, Qt::NoModifier);
+  Other.ignore();
+  QCoreApplication::sendEvent(&C, &Other);
+  EXPECT_FALSE(Other.isAccepted());
+}
+
+TEST(MapViewWidget, WheelDoesNotScrollAndColourIsTheBackground) {
+  TMapView View;
+  ShowWithClient(View, 400, 200);
+  View.ZoomAbout(false, 50, 50, 4);
+  const int H = View.GetHScrollPos(), V = View.GetVScrollPos();
+  QWheelEvent Wheel(QPointF(100, 100), View.mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(View.viewport(), &Wheel);
+  QCoreApplication::sendEvent(View.verticalScrollBar(), &Wheel);
+  EXPECT_EQ(View.GetHScrollPos(), H);
+  EXPECT_EQ(View.GetVScrollPos(), V);
+  EXPECT_EQ(View.Picture().pixel(5, 5), qRgb(255, 255, 255));
+  View.SetColor(TColor{255, 255, 224});
+  EXPECT_EQ(View.Picture().pixel(5, 5), qRgb(255, 255, 224));
+}
+
 TEST(MapViewWidget, ScrollBarsArePresentAndStepLikeTheView) {
   TMapView View;
   ShowWithClient(View, 400, 200);
