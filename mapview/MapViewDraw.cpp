@@ -75,36 +75,31 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
   const double L = FViewLeft, R = FViewRight, B = FViewBottom, T = FViewTop;
   if ((X1 <= L && X2 <= L) || (X1 >= R && X2 >= R) || (Y1 <= B && Y2 <= B) || (Y1 >= T && Y2 >= T))
     return false;
+  // Moves one end to Own = E along the current segment (1)-(2); the other coordinate
+  // follows by interpolation unless the segment is parallel to that edge.
+  auto MoveEnd = [](double& Own, double& Other, double E, double Own1, double Other1, double Own2,
+                    double Other2) {
+    if (Own2 != Own1) Other = Other1 + (E - Own1) * (Other2 - Other1) / (Own2 - Own1);
+    Own = E;
+  };
   // One pass, ends in this order, each step using the ends as moved by the steps before.
   // A segment passing outside a corner ends up degenerate or off the window.
-  if (X1 < L) {
-    if (X2 != X1) Y1 = Y1 + (L - X1) * (Y2 - Y1) / (X2 - X1);
-    X1 = L;
-  } else if (X1 > R) {
-    if (X2 != X1) Y1 = Y1 + (R - X1) * (Y2 - Y1) / (X2 - X1);
-    X1 = R;
-  }
-  if (X2 < L) {
-    if (X2 != X1) Y2 = Y1 + (L - X1) * (Y2 - Y1) / (X2 - X1);
-    X2 = L;
-  } else if (X2 > R) {
-    if (X2 != X1) Y2 = Y1 + (R - X1) * (Y2 - Y1) / (X2 - X1);
-    X2 = R;
-  }
-  if (Y1 < B) {
-    if (Y2 != Y1) X1 = X1 + (B - Y1) * (X2 - X1) / (Y2 - Y1);
-    Y1 = B;
-  } else if (Y1 > T) {
-    if (Y2 != Y1) X1 = X1 + (T - Y1) * (X2 - X1) / (Y2 - Y1);
-    Y1 = T;
-  }
-  if (Y2 < B) {
-    if (Y2 != Y1) X2 = X1 + (B - Y1) * (X2 - X1) / (Y2 - Y1);
-    Y2 = B;
-  } else if (Y2 > T) {
-    if (Y2 != Y1) X2 = X1 + (T - Y1) * (X2 - X1) / (Y2 - Y1);
-    Y2 = T;
-  }
+  if (X1 < L)
+    MoveEnd(X1, Y1, L, X1, Y1, X2, Y2);
+  else if (X1 > R)
+    MoveEnd(X1, Y1, R, X1, Y1, X2, Y2);
+  if (X2 < L)
+    MoveEnd(X2, Y2, L, X1, Y1, X2, Y2);
+  else if (X2 > R)
+    MoveEnd(X2, Y2, R, X1, Y1, X2, Y2);
+  if (Y1 < B)
+    MoveEnd(Y1, X1, B, Y1, X1, Y2, X2);
+  else if (Y1 > T)
+    MoveEnd(Y1, X1, T, Y1, X1, Y2, X2);
+  if (Y2 < B)
+    MoveEnd(Y2, X2, B, Y1, X1, Y2, X2);
+  else if (Y2 > T)
+    MoveEnd(Y2, X2, T, Y1, X1, Y2, X2);
   FDrawCanvas->MoveTo(WorldToDeviceX(X1), WorldToDeviceY(Y1));
   FDrawCanvas->LineTo(WorldToDeviceX(X2), WorldToDeviceY(Y2));
   return true;
