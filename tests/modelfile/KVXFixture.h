@@ -63,11 +63,12 @@ struct TFixture {
     H.EastingOffsetValue = OffsetE;
     H.MinimumNorthing = H.MinimumEasting = 1e99;
     H.MaximumNorthing = H.MaximumEasting = -1e99;
+    // Copies of the packed fields: std::min and std::max take references.
     for (const TVertex& V : Vertices) {
-      H.MinimumNorthing = std::min(H.MinimumNorthing, V.Y);
-      H.MaximumNorthing = std::max(H.MaximumNorthing, V.Y);
-      H.MinimumEasting = std::min(H.MinimumEasting, V.X);
-      H.MaximumEasting = std::max(H.MaximumEasting, V.X);
+      H.MinimumNorthing = std::min(double(H.MinimumNorthing), V.Y);
+      H.MaximumNorthing = std::max(double(H.MaximumNorthing), V.Y);
+      H.MinimumEasting = std::min(double(H.MinimumEasting), V.X);
+      H.MaximumEasting = std::max(double(H.MaximumEasting), V.X);
     }
     H.VertexCoordinateSize = static_cast<std::uint8_t>(CoordWidth);
     H.VertexValueSize = static_cast<std::uint8_t>(ValueWidth);

@@ -381,5 +381,6 @@ TEST(TINModel, ReloadReplacesEverything) {
       M.Vertices().Count() + M.Triangles().Count() + M.Edges().Count() + M.StartPoints().Count(),
       0);
   EXPECT_EQ(M.ModelName(), "");
-  EXPECT_EQ(M.Header().EastingOffsetValue, 100);
+  const double EastingOffset = M.Header().EastingOffsetValue;  // a packed field: copied
+  EXPECT_EQ(EastingOffset, 100);
 }
