@@ -111,4 +111,19 @@ QIcon Print() {
   });
 }
 
+QIcon Application() {
+  return Draw(32, 32, [](QPainter& G) {
+    const QPointF P[] = {{3, 27}, {12, 6}, {22, 10}, {29, 25}, {16, 29}, {15, 17}};
+    const int Tris[][3] = {{0, 1, 5}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 0, 5}};
+    G.setPen(QPen(QColor(0, 128, 0), 1.2));
+    for (const auto& T : Tris) {
+      G.setBrush(QColor(150 + 20 * T[0], 200, 120));
+      G.drawPolygon(QPolygonF({P[T[0]], P[T[1]], P[T[2]]}));
+    }
+    G.setPen(QPen(Qt::red, 1.6));
+    G.setBrush(Qt::NoBrush);
+    G.drawPolygon(QPolygonF({P[1], P[2], P[5]}));
+  });
+}
+
 }  // namespace icons

@@ -12,4 +12,5 @@ QIcon ZoomToTriangle();  // magnifier with a red triangle
 QIcon ZoomMode();        // arrow pointer
 QIcon PanMode();         // open hand
 QIcon Print();           // printer, 20 x 19
+QIcon Application();     // the program: a small triangulated terrain
 }  // namespace icons

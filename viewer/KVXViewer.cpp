@@ -4,6 +4,7 @@
 
 #include "About.h"
 #include "ErrorBox.h"
+#include "Icons.h"
 #include "ResText.h"
 #include "TINMap.h"
 #include "ToolWindows.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   {
     TViewerApplication App(argc, argv);
     App.setApplicationName(KVXApplicationTitle);
+    App.setWindowIcon(icons::Application());
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
     QStringList Args = App.arguments();
     Args.removeFirst();

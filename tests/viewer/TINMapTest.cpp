@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -184,4 +185,22 @@ TEST_F(TINMapWindow, PrintsTheViewWithItsCaptionsToAPdf) {
   EXPECT_FALSE(std::filesystem::exists(Pdf));
   EXPECT_EQ(Window->MapView()->LeftCaption, "unchanged");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(TINMapWindow, HelpAboutShowsTheAboutBoxModally) {
+  Open({});
+  QString Title;
+  bool WasModal = false;
+  QTimer Closer;
+  QObject::connect(&Closer, &QTimer::timeout, [&] {
+    if (auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      Title = D->windowTitle();
+      WasModal = D->isModal();
+      D->accept();
+    }
+  });
+  Closer.start(20);
+  Window->About1->trigger();
+  EXPECT_TRUE(WasModal);
+  EXPECT_TRUE(Title.startsWith("About")) << Title.toStdString();
 }
