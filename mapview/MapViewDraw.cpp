@@ -100,8 +100,16 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
     MoveEnd(Y2, X2, B, Y1, X1, Y2, X2);
   else if (Y2 > T)
     MoveEnd(Y2, X2, T, Y1, X1, Y2, X2);
-  FDrawCanvas->MoveTo(WorldToDeviceX(X1), WorldToDeviceY(Y1));
-  FDrawCanvas->LineTo(WorldToDeviceX(X2), WorldToDeviceY(Y2));
+  // WorldToDeviceX/Y for both ends, with the two ends in the lanes of one division: the
+  // same operations in the same order per lane, so the same results, for half the wait.
+  typedef double TPair __attribute__((vector_size(16)));
+  const TPair PX = {X1, X2}, PY = {Y1, Y2};
+  const TPair DX = (PX - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
+  const TPair DY = (PY - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;
+  FDrawCanvas->MoveTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[0])),
+                      SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[0])));
+  FDrawCanvas->LineTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[1])),
+                      SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[1])));
   return true;
 }
 

@@ -58,6 +58,51 @@ TEST(MapViewDrawLine, RejectsClipsAndTransforms) {
   }
 }
 
+TEST(MapViewDrawLine, EndsLandWhereTheTransformPutsThem) {
+  // Survey coordinates at an odd zoom; and a 4/7 pixel-per-unit view whose world points
+  // 7 (2k + 1) / 8 fall exactly on half pixels, where only the product-then-division
+  // of the transform rounds the same way.
+  TTestView Survey;
+  Survey.SetExtents(500000, 501000, 4000000, 4000700);
+  TTestView::Show(Survey, 1913, 1061);
+  Survey.ZoomAbout(false, 500400.3, 4000300.7, 3.7);
+  TTestView Sevenths;
+  Sevenths.SetBorder(0);
+  Sevenths.SetExtents(0, 700, 0, 350);
+  TTestView::Show(Sevenths);
+  for (TTestView* View : {&Survey, &Sevenths}) {
+    unsigned long long Seed = 7;
+    auto Next = [&] {
+      Seed = Seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<double>(Seed >> 11) / 9007199254740992.0;
+    };
+    auto Point = [&]() -> std::pair<double, double> {
+      if (View == &Sevenths)
+        return {7 * (2 * std::floor(Next() * 400) + 1) / 8,
+                7 * (2 * std::floor(Next() * 200) + 1) / 8};
+      return {View->ViewLeft() + (0.01 + 0.98 * Next()) * View->ViewWidth(),
+              View->ViewBottom() + (0.01 + 0.98 * Next()) * View->ViewHeight()};
+    };
+    std::vector<std::vector<int>> Expected;
+    View->OnPaint = [&] {
+      for (int I = 0; I < 2000; ++I) {
+        const auto [X1, Y1] = Point();
+        const auto [X2, Y2] = Point();
+        ASSERT_TRUE(View->DrawLine(X1, Y1, X2, Y2));
+        Expected.push_back({View->WorldToDeviceX(X1), View->WorldToDeviceY(Y1),
+                            View->WorldToDeviceX(X2), View->WorldToDeviceY(Y2)});
+      }
+    };
+    View->Repaint();
+    ASSERT_EQ(View->Screen.Lines().size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I)
+      ASSERT_EQ(Coords(View->Screen.Lines()[I]), Expected[I]) << I;
+  }
+  // Halves to even: 7 * 3 / 8 is pixel 1.5, drawn at 2; 7 * 5 / 8 is 2.5, drawn at 2.
+  EXPECT_EQ(Sevenths.WorldToDeviceX(7 * 3 / 8.0), 2);
+  EXPECT_EQ(Sevenths.WorldToDeviceX(7 * 5 / 8.0), 2);
+}
+
 TEST(MapViewDrawCross, StrictlyInsideAndSizedByResolution) {
   TTestView View;
   ShowUnitView(View);
