@@ -57,6 +57,10 @@ TfrmHealthCheck::TfrmHealthCheck(QWidget* MainWindow)
   CreateComponents();
 }
 
+// The grid reads the core's rows until it is gone; the core goes before the widgets that
+// QWidget's destructor would free, so the grid goes first.
+TfrmHealthCheck::~TfrmHealthCheck() { delete StringGrid; }
+
 void TfrmHealthCheck::CreateComponents() {
   setObjectName(QStringLiteral("frmHealthCheck"));
   setWindowTitle(QStringLiteral("Health Check"));

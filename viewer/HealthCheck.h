@@ -17,6 +17,7 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   Q_OBJECT
  public:
   explicit TfrmHealthCheck(QWidget* MainWindow);
+  ~TfrmHealthCheck() override;
 
   void CheckModel(TKelvaneTINModel& Model) override;
   TToolWindowEvents& Events() override { return ToolEvents(); }

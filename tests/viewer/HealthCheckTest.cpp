@@ -163,3 +163,21 @@ TEST_F(HealthCheckTest, GridUnderTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+// The grid still asks for its rows while the window is being destroyed.
+TEST(HealthCheckWindow, DestroyedWhileShowingRows) {
+  TKelvaneTINModel Model;
+  const std::vector<std::uint8_t> Bytes = tools_test::ThinTriangles(30).Bytes();
+  TMemoryStream S(Bytes.data(), Bytes.size());
+  Model.LoadFromStream(S);
+  auto* W = new TfrmHealthCheck(nullptr);
+  W->CheckModel(Model);
+  W->SetVisible(true);
+  QApplication::processEvents();
+  W->CheckModel(Model);
+  QApplication::processEvents();
+  W->StringGrid->viewport()->repaint();
+  delete W;
+}
+}  // namespace
