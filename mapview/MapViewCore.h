@@ -18,6 +18,7 @@
 //   };
 //   View.OnViewChanged = [&] { btnPrev->setEnabled(View.CanZoomPrevious()); };
 //   View.SetZoom(View.Zoom() * 2);                      // zoom in about the centre
+//   View.Repaint();                                     // after the content changed
 //
 // Everything runs on the user-interface thread. SetView and scroll requests repaint
 // synchronously, so OnPaint and OnViewChanged run inside them; handlers must not start
