@@ -98,7 +98,9 @@ void TfrmTriInfo::CreateComponents() {
   Label2 = MakeLabel("Label2", 16, 40, "Points:", true);
   lblPoints = MakeControl<TResLabel>(this, "lblPoints", 88, 40, 225, 40);
   lblPoints->SetAutoSize(false);
-  lblPoints->setWordWrap(true);
+  // One line per corner even where the fallback for "MS Sans Serif" is too wide for the
+  // label: a wrapped line would push the third corner out of sight.
+  lblPoints->setWordWrap(false);
   lblPoints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label3 = MakeLabel("Label3", 16, 88, "Direction:", true);
   lblDirection = MakeLabel("lblDirection", 88, 88, "", false);
