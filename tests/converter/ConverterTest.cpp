@@ -102,7 +102,7 @@ TEST_F(ConverterRun, ConvertsAndNamesTheOutput) {
     ASSERT_EQ(Run(Args), 0) << Output;
     const std::string Out = (Dir / C.Written).string();
     EXPECT_EQ(Lines().back(), "2 triangles written to " + Out);
-    EXPECT_EQ(HeaderOf(Out).NumberOfTriangles, 2);
+    EXPECT_EQ(int{HeaderOf(Out).NumberOfTriangles}, 2);
     fs::remove(Out);
   }
   EXPECT_EQ(OutputFileName({"dir.v2/ground"}), "dir.v2/ground.kvx");
@@ -127,8 +127,8 @@ TEST_F(ConverterRun, InputVariantsAndTheirTriangleCounts) {
     const std::string In = Write("in.txt", C.Text);
     ASSERT_EQ(Run({In}), 0) << C.Name << ": " << Output;
     const TKVXFileHeader H = HeaderOf((Dir / "in.kvx").string());
-    EXPECT_EQ(H.NumberOfTriangles, C.Triangles) << C.Name;
-    EXPECT_EQ(H.NumberOfVertices, C.Vertices) << C.Name;
+    EXPECT_EQ(int{H.NumberOfTriangles}, C.Triangles) << C.Name;
+    EXPECT_EQ(int{H.NumberOfVertices}, C.Vertices) << C.Name;
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ConverterRun, ReplacesAnExistingOutputAndLeavesNoStrayFile) {
   const std::string In = Write("in.txt", TwoTriangles);
   Write("in.kvx", "old contents");
   ASSERT_EQ(Run({In}), 0);
-  EXPECT_EQ(HeaderOf((Dir / "in.kvx").string()).NumberOfTriangles, 2);
+  EXPECT_EQ(int{HeaderOf((Dir / "in.kvx").string()).NumberOfTriangles}, 2);
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.kvx", "in.txt"}));
 }
 

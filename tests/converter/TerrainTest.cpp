@@ -58,8 +58,8 @@ TEST(Terrain, PlainShuffledAndJitteredGridsGiveTheSameLinkedMesh) {
     const TDecoded D = Decode((Dir / "grid.kvx").string());
 
     SCOPED_TRACE(Options);
-    EXPECT_EQ(D.H.NumberOfVertices, (Cells + 1) * (Cells + 1));
-    ASSERT_EQ(D.H.NumberOfTriangles, 2 * Cells * Cells);
+    EXPECT_EQ(int{D.H.NumberOfVertices}, (Cells + 1) * (Cells + 1));
+    ASSERT_EQ(int{D.H.NumberOfTriangles}, 2 * Cells * Cells);
     int Open = 0;
     std::set<int> WithOpenSide;
     for (int t = 0; t < D.H.NumberOfTriangles; ++t) {
@@ -81,7 +81,7 @@ TEST(Terrain, PlainShuffledAndJitteredGridsGiveTheSameLinkedMesh) {
     }
     EXPECT_EQ(Open, 4 * Cells);  // only the outline is open
     EXPECT_EQ(std::vector<int>(WithOpenSide.begin(), WithOpenSide.end()), D.Edges);
-    EXPECT_EQ(D.H.NumberOfStartPoints,
+    EXPECT_EQ(int{D.H.NumberOfStartPoints},
               std::min(50, static_cast<int>(std::nearbyint(std::sqrt(2.0 * Cells * Cells) / 2))));
   }
   fs::remove_all(Dir);
