@@ -1,5 +1,6 @@
 // KVXViewer [model file]: the viewer program.
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 
 #include "About.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     TViewerApplication App(argc, argv);
     App.setApplicationName(KVXApplicationTitle);
     App.setWindowIcon(icons::Application());
+    // The windows are laid out for "MS Sans Serif"; where it is missing, a sans font of
+    // similar width keeps the labels from overlapping.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Nimbus Sans", "Arial",
+                                                 "DejaVu Sans"});
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
     QStringList Args = App.arguments();
     Args.removeFirst();
