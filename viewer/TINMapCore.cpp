@@ -233,7 +233,16 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   const double SeenArea = std::max(0.0, std::min(R, FModelMaxX) - std::max(L, FModelMinX)) *
                           std::max(0.0, std::min(T, FModelMaxY) - std::max(B, FModelMinY));
   if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
-    for (int p = 0; p < Count; ++p) Visit(p);
+    // The corners of a triangle lie anywhere in memory: ask for those a few triangles
+    // ahead while drawing this one, so the walk is not one cache miss after another.
+    constexpr int Ahead = 16;
+    for (int p = 0; p < Count; ++p) {
+      if (p + Ahead < Count && (FSideMasks[static_cast<size_t>(p + Ahead)] & Want)) {
+        const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
+        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+      }
+      Visit(p);
+    }
     return;
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
