@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double CoincidenceTolerance = 0.001;
+constexpr size_t BatchSize = 64;
 
 const char* const UsageLines[] = {
     "Format: CoordsToKVX <ASCII File> [KVX File]",
@@ -88,33 +89,60 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
   Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
 
-  // Second pass: feed the corners into the model, three to a triangle.
+  // Second pass: feed the corners into the model, three to a triangle. Corners go in
+  // batches, so that the index can fetch what each will compare with before the batch is
+  // merged in order (input order decides everything, as one at a time would).
   Reader.Rewind();
-  Line = 0;
+  struct TPending {
+    long long Line;  // an empty line's number, or 0 for a corner
+    double Y, X, Z;
+  };
+  std::vector<TPending> Batch;
+  Batch.reserve(BatchSize);
   int k = 0;
   int V[3];
+  auto Merge = [&]() -> bool {
+    conv::TKVXVertices& Vertices = Model->Vertices;
+    for (const TPending& P : Batch)
+      if (P.Line == 0) Vertices.PrefetchSlot(P.X, P.Y);
+    for (const TPending& P : Batch)
+      if (P.Line == 0) Vertices.PrefetchCandidate(P.X, P.Y);
+    for (const TPending& P : Batch) {
+      if (P.Line != 0) {
+        if (k != 0) {
+          Out << "Expected coordinates at line " << P.Line << '\n';
+          return false;
+        }
+        continue;
+      }
+      V[k++] = Vertices.AddVertex(P.X, P.Y, P.Z);
+      if (k == 3) {
+        Model->Triangles.AddTriangle(V[0], V[1], V[2]);
+        k = 0;
+      }
+    }
+    Batch.clear();
+    return true;
+  };
+  Line = 0;
   while (!Reader.AtEnd()) {
     ++Line;
     if (Reader.LineIsEmpty()) {
-      if (k != 0) {
-        Out << "Expected coordinates at line " << Line << '\n';
+      Batch.push_back({Line, 0, 0, 0});
+      Reader.SkipLine();
+    } else {
+      double Y, X, Z;
+      if (!ReadCorner(Reader, Y, X, Z)) {
+        // Only when the file changed after the first pass.
+        if (!Merge()) return nullptr;
+        Out << "Error reading line " << Line << '\n';
         return nullptr;
       }
-      Reader.SkipLine();
-      continue;
+      Batch.push_back({0, Y, X, Z});
     }
-    double Y, X, Z;
-    if (!ReadCorner(Reader, Y, X, Z)) {
-      // Only when the file changed after the first pass.
-      Out << "Error reading line " << Line << '\n';
-      return nullptr;
-    }
-    V[k++] = Model->Vertices.AddVertex(X, Y, Z);
-    if (k == 3) {
-      Model->Triangles.AddTriangle(V[0], V[1], V[2]);
-      k = 0;
-    }
+    if (Batch.size() == BatchSize && !Merge()) return nullptr;
   }
+  if (!Merge()) return nullptr;
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";

@@ -78,8 +78,10 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
   FUsedCells = 0;
   // Vertices that already exist are indexed again.
   FNextInCell.assign(static_cast<size_t>(Count()) + 1, 0);
+  FCoords.assign(1, {0, 0, 0});
   for (int n = 1; n <= Count(); ++n) {
     const TKVXVertex* V = VertexByNumber(n);
+    FCoords.push_back({V->X, V->Y, V->Z});
     const TCell C = CellOf(V->X, V->Y);
     InsertCell(Lookup(C), C, n);
   }
@@ -132,9 +134,7 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   int Best = 0;
   auto Search = [&](std::uint32_t S) {
     for (int n = FTable[S].Head; n != 0; n = FNextInCell[n])
-      if ((Best == 0 || n < Best) &&
-          static_cast<const TKVXVertex*>(Items(n - 1))->IsCoincident(FTolerance, X, Y, Z))
-        Best = n;
+      if ((Best == 0 || n < Best) && Coincident(n, X, Y, Z)) Best = n;
   };
   Slot = static_cast<int>(Lookup(Home));
   Search(static_cast<std::uint32_t>(Slot));
@@ -142,7 +142,7 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
     // A position far outside the extents the index was set up for: compare with every
     // vertex rather than walk a huge block of cells.
     for (int n = 1; n <= Count() && Best == 0; ++n)
-      if (static_cast<const TKVXVertex*>(Items(n - 1))->IsCoincident(FTolerance, X, Y, Z)) Best = n;
+      if (Coincident(n, X, Y, Z)) Best = n;
   } else if (!(Lo == Hi)) {
     // The box straddles a cell border: search the other cells it touches too.
     for (std::int64_t cy = Lo.CY; cy <= Hi.CY; ++cy)
@@ -154,6 +154,17 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   return Best;
 }
 
+void TKVXVertices::PrefetchSlot(double X, double Y) const {
+  if (!FTable.empty()) __builtin_prefetch(&FTable[HomeOf(CellOf(X, Y))]);
+}
+
+void TKVXVertices::PrefetchCandidate(double X, double Y) const {
+  if (FTable.empty()) return;
+  const TCell C = CellOf(X, Y);
+  const TEntry& E = FTable[HomeOf(C)];
+  if (E.Head != 0 && E.Cell == C) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
+}
+
 int TKVXVertices::AddVertex(double X, double Y, double Z) {
   if (FTable.empty()) SetUpIndex(0, FTolerance, 0, 0, 0, 0);
   int Slot;
@@ -161,6 +172,7 @@ int TKVXVertices::AddVertex(double X, double Y, double Z) {
   if (Found != 0) return Found;
   const int N = Add(new TKVXVertex(X, Y, Z)) + 1;
   FNextInCell.push_back(0);
+  FCoords.push_back({X, Y, Z});
   InsertCell(static_cast<std::uint32_t>(Slot), CellOf(X, Y), N);
   return N;
 }
@@ -277,7 +289,18 @@ void TKelvaneTINModel::BuildNeighbours() {
     }
     return -1;
   };
+  // Triangles in input order touch vertices anywhere: fetch the list bounds of the
+  // corners 16 triangles ahead and the lists themselves 8 ahead.
+  auto Ahead = [&](int t, bool Lists) {
+    if (t >= NT) return;
+    const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
+    for (std::int32_t V : T->VertexNumber)
+      __builtin_prefetch(Lists ? static_cast<const void*>(List.data() + Start[V - 1])
+                               : static_cast<const void*>(&Start[V - 1]));
+  };
   for (int t = 0; t < NT; ++t) {
+    Ahead(t + 16, false);
+    Ahead(t + 8, true);
     TKVXTriangle* T = static_cast<TKVXTriangle*>(Triangles.Items(t));
     for (int k = 0; k < 3; ++k)
       T->NeighbourNumber[k] =

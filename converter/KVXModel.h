@@ -4,6 +4,7 @@
 // each other by 1-based numbers; nothing is ever removed, so numbers stay valid.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,10 @@ class TKVXVertices : public TOwnedObjectList {
   int FindVertex(double X, double Y, double Z, int& Slot) const;
   // The home slot of the cell of a plan position.
   int IndexSlot(double X, double Y) const;
+  // Hints for a caller that knows the next positions: bring the position's table slot,
+  // then (once that is in) its likeliest vertex, into the cache before AddVertex.
+  void PrefetchSlot(double X, double Y) const;
+  void PrefetchCandidate(double X, double Y) const;
 
   void GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                   double& MaxZ) const;
@@ -103,6 +108,13 @@ class TKVXVertices : public TOwnedObjectList {
   std::vector<TEntry> FTable;
   std::uint32_t FMask = 0;
   std::uint32_t FUsedCells = 0;
+  bool Coincident(int N, double X, double Y, double Z) const {
+    const auto& P = FCoords[static_cast<size_t>(N)];
+    return !(std::abs(P[0] - X) > FTolerance || std::abs(P[1] - Y) > FTolerance ||
+             std::abs(P[2] - Z) > FTolerance);
+  }
+  // The vertices' coordinates by number, packed for the merge's comparisons.
+  std::vector<std::array<double, 3>> FCoords{{0, 0, 0}};
   // Next vertex number in the same cell, indexed by vertex number (0 ends the chain).
   std::vector<std::int32_t> FNextInCell;
 };
