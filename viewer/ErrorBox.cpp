@@ -8,8 +8,8 @@ std::string ErrorBoxText(const std::string& Message) {
 }
 
 void ShowErrorBox(QWidget* Parent, const std::string& Message) {
-  QMessageBox Box(QMessageBox::Critical, ErrorBoxCaption, QString::fromStdString(ErrorBoxText(Message)),
-                  QMessageBox::Ok, Parent);
+  QMessageBox Box(QMessageBox::Critical, ErrorBoxCaption,
+                  QString::fromStdString(ErrorBoxText(Message)), QMessageBox::Ok, Parent);
   Box.setObjectName("StandardErrorBox");
   Box.exec();
 }

@@ -92,7 +92,8 @@ QIcon PanMode() {
     G.setBrush(QColor(255, 230, 200));
     // Palm and four fingers, thumb to the left.
     G.drawRoundedRect(QRectF(4, 7, 8.5, 7.5), 2, 2);
-    for (int i = 0; i < 4; ++i) G.drawRoundedRect(QRectF(4 + i * 2.2, 2 + (i % 3 == 0 ? 1 : 0), 2, 7), 1, 1);
+    for (int i = 0; i < 4; ++i)
+      G.drawRoundedRect(QRectF(4 + i * 2.2, 2 + (i % 3 == 0 ? 1 : 0), 2, 7), 1, 1);
     G.drawRoundedRect(QRectF(1, 7.5, 4, 2.2), 1, 1);
   });
 }

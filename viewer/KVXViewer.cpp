@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     App.setWindowIcon(icons::Application());
     // The windows are laid out for "MS Sans Serif"; where it is missing, a sans font of
     // similar width keeps the labels from overlapping.
-    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Nimbus Sans", "Arial",
-                                                 "DejaVu Sans"});
+    QFont::insertSubstitutions("MS Sans Serif",
+                               {"Liberation Sans", "Nimbus Sans", "Arial", "DejaVu Sans"});
     SetDecimalSeparator(QLocale().decimalPoint().toStdString());
     QStringList Args = App.arguments();
     Args.removeFirst();

@@ -96,7 +96,8 @@ void TfrmTINMap::CreateToolBar(QWidget* Parent) {
   btnZoomMode->setChecked(true);
 
   connect(btnZoomIn, &QToolButton::clicked, this, [this] { Guarded([this] { FCore->ZoomIn(); }); });
-  connect(btnZoomOut, &QToolButton::clicked, this, [this] { Guarded([this] { FCore->ZoomOut(); }); });
+  connect(btnZoomOut, &QToolButton::clicked, this,
+          [this] { Guarded([this] { FCore->ZoomOut(); }); });
   connect(btnZoomExtents, &QToolButton::clicked, this,
           [this] { Guarded([this] { FCore->ZoomExtents(); }); });
   connect(btnZoomPrevious, &QToolButton::clicked, this,
@@ -151,7 +152,8 @@ void TfrmTINMap::CreateMenus() {
   mnuOptionsStartPoints = Layer("&Start points", TLayer::StartPoints);
   mnuOptionsLimits = Layer("&Limits", TLayer::Limits);
   Options->addSeparator();
-  TriangleInfo1 = Options->addAction("Triangle &Info", this, [this] { FCore->ToggleTriangleInfo(); });
+  TriangleInfo1 =
+      Options->addAction("Triangle &Info", this, [this] { FCore->ToggleTriangleInfo(); });
   TriangleInfo1->setCheckable(true);
   mnuOptionsFileHeader =
       Options->addAction("File &Header", this, [this] { FCore->ToggleFileHeader(); });
@@ -159,9 +161,9 @@ void TfrmTINMap::CreateMenus() {
 
   QMenu* Help = menuBar()->addMenu("&Help");
   About1 = Help->addAction("&About", this, &TfrmTINMap::About1Click);
-  for (QAction* A : {Open1, mnuFileHealthCheck, Exit1, mnuOptionsEdges, mnuOptionsTriangles,
-                     mnuOptionsStartPoints, mnuOptionsLimits, TriangleInfo1, mnuOptionsFileHeader,
-                     About1})
+  for (QAction* A :
+       {Open1, mnuFileHealthCheck, Exit1, mnuOptionsEdges, mnuOptionsTriangles,
+        mnuOptionsStartPoints, mnuOptionsLimits, TriangleInfo1, mnuOptionsFileHeader, About1})
     A->setShortcut(QKeySequence());
 }
 
@@ -207,8 +209,8 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
 }
 
 void TfrmTINMap::Open1Click() {
-  const QString Name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    "Kelvane TIN Models (*.kvx)");
+  const QString Name =
+      QFileDialog::getOpenFileName(this, QString(), QString(), "Kelvane TIN Models (*.kvx)");
   if (!Name.isEmpty()) LoadModelFile(Name);
 }
 

@@ -197,8 +197,10 @@ void TTINMapCore::BuildSideMasks() {
     std::uint8_t M = 0;
     for (int k = 1; k <= 3; ++k) {
       const TTriangle* N = T.Neighbour(k);
-      if (N == nullptr) M |= OpenSideBit(k) | SharedSideBit(k);
-      else if (p < N->Number) M |= SharedSideBit(k);
+      if (N == nullptr)
+        M |= OpenSideBit(k) | SharedSideBit(k);
+      else if (p < N->Number)
+        M |= SharedSideBit(k);
     }
     FSideMasks[static_cast<size_t>(p)] = M;
   }

@@ -14,23 +14,12 @@
 #include <random>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "HealthRules.h"
 #include "KVXFieldDecode.h"
 #include "TINModel.h"
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-template <class F>
-double BestSeconds(int Repeats, F&& Run) {
-  double Best = 1e30;
-  for (int i = 0; i < Repeats; ++i) {
-    const auto T0 = TClock::now();
-    Run();
-    Best = std::min(Best, std::chrono::duration<double>(TClock::now() - T0).count());
-  }
-  return Best;
-}
 
 // The baseline: the same bytes decoded field by field into flat arrays, no checks.
 struct TFlatModel {

@@ -11,24 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "MapView.h"
 #include "RecordingSurface.h"
 #include "TINMap.h"
 #include "TINModel.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double BestSeconds(int Runs, F&& Work) {
-  double Best = 1e99;
-  for (int i = 0; i < Runs; ++i) {
-    const auto T0 = Clock::now();
-    Work();
-    Best = std::min(Best, std::chrono::duration<double>(Clock::now() - T0).count());
-  }
-  return Best;
-}
 
 // The bare baseline: the recorded model segments, colour by colour, straight to drawLines.
 double DrawLinesBaseline(const TRecordingSurface& Rec, TColor Decoration, QSize Size, int Runs) {
@@ -73,11 +62,13 @@ int main(int argc, char** argv) {
   W.LoadModelFile(argv[1]);
   TTINMapCore& Core = W.Core();
   const int Triangles = Core.Model().Triangles().Count();
-  std::printf("model: %d triangles, map %dx%d\n", Triangles, V.viewport()->width(), V.viewport()->height());
+  std::printf("model: %d triangles, map %dx%d\n", Triangles, V.viewport()->width(),
+              V.viewport()->height());
 
   // Mouse moves over random points of the map.
   std::mt19937 Rng(5);
-  std::uniform_int_distribution<int> X(0, V.viewport()->width() - 1), Y(0, V.viewport()->height() - 1);
+  std::uniform_int_distribution<int> X(0, V.viewport()->width() - 1),
+      Y(0, V.viewport()->height() - 1);
   const int Moves = 20000;
   std::vector<std::pair<int, int>> Points(Moves);
   for (auto& P : Points) P = {X(Rng), Y(Rng)};
@@ -92,11 +83,13 @@ int main(int argc, char** argv) {
   V.Paint(Rec);
   const double Full = BestSeconds(5, [&] { V.Repaint(); });
   const double Base = DrawLinesBaseline(Rec, Decoration, V.viewport()->size(), 5);
-  std::printf("full repaint: %.1f ms for %zu segments; bare drawLines %.1f ms; ratio %.2f (limit 1.5)\n",
-              Full * 1e3, ModelSegments(Rec, Decoration), Base * 1e3, Full / Base);
+  std::printf(
+      "full repaint: %.1f ms for %zu segments; bare drawLines %.1f ms; ratio %.2f (limit 1.5)\n",
+      Full * 1e3, ModelSegments(Rec, Decoration), Base * 1e3, Full / Base);
 
   // Zoomed in 64 times about the middle.
-  V.ZoomAbout(false, (V.ExtentMinX() + V.ExtentMaxX()) / 2, (V.ExtentMinY() + V.ExtentMaxY()) / 2, 64);
+  V.ZoomAbout(false, (V.ExtentMinX() + V.ExtentMaxX()) / 2, (V.ExtentMinY() + V.ExtentMaxY()) / 2,
+              64);
   TRecordingSurface Zoomed;
   V.Paint(Zoomed);
   const double Near = BestSeconds(9, [&] { V.Repaint(); });

@@ -15,23 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "HealthCheck.h"
 #include "HealthRules.h"
 #include "TINModel.h"
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-template <class F>
-double BestSeconds(int Repeats, F&& Run) {
-  double Best = 1e30;
-  for (int i = 0; i < Repeats; ++i) {
-    const auto T0 = TClock::now();
-    Run();
-    Best = std::min(Best, std::chrono::duration<double>(TClock::now() - T0).count());
-  }
-  return Best;
-}
 
 void FillThinStrip(TKelvaneTINModel& M, int Cells) {
   for (int i = 0; i <= Cells; ++i) {

@@ -1,10 +1,9 @@
-#include "TINMapCore.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "ModelFiles.h"
+#include "TINMapCore.h"
 #include "TINModel.h"
 #include "TempDir.h"
 #include "Utils.h"
@@ -38,7 +37,9 @@ struct TFakeTools {
     explicit TTri(TFakeTools& A) : T(A) {}
     void SetModel(TKelvaneTINModel*) override { T.Log.push_back("SetModel"); }
     void ResetTriangleInfo() override { T.Log.push_back("Reset"); }
-    void ShowTriangle(TTriangle* X) override { T.Log.push_back("Show " + std::to_string(X->Number)); }
+    void ShowTriangle(TTriangle* X) override {
+      T.Log.push_back("Show " + std::to_string(X->Number));
+    }
     TToolWindowEvents& Events() override { return E; }
     void SetVisible(bool V) override { T.TriVisible = V; }
     bool IsVisible() const override { return T.TriVisible; }
@@ -160,13 +161,15 @@ TEST_F(TINMapCoreTest, PickingAndStatusText) {
   auto [x, y] = Dev(2, 3);
   Core.MapMouseMove(x, y);
   const double Xw = View.DeviceToWorldX(x), Yw = View.DeviceToWorldY(y);
-  EXPECT_EQ(Shell.Position, FormatFixed(Xw, 3) + ", " + FormatFixed(Yw, 3) + ", " + FormatFixed(Xw, 3));
+  EXPECT_EQ(Shell.Position,
+            FormatFixed(Xw, 3) + ", " + FormatFixed(Yw, 3) + ", " + FormatFixed(Xw, 3));
 
   // Press and release at Manhattan distance 4 picks; at 5 it does not.
   struct Case {
     int DX, DY;
     bool Picks;
-  } Cases[] = {{0, 0, true}, {4, 0, true}, {0, -4, true}, {2, 2, true}, {3, 2, false}, {-5, 0, false}};
+  } Cases[] = {{0, 0, true}, {4, 0, true},  {0, -4, true},
+               {2, 2, true}, {3, 2, false}, {-5, 0, false}};
   for (const Case& C : Cases) {
     Core.SelectTriangle(nullptr);
     Core.MapMouseMove(x, y);
@@ -253,8 +256,9 @@ TEST_F(TINMapCoreTest, LayersInOrderAndColourWithSharedSidesOnce) {
     ++Runs.back().second;
   }
   const int StartPoints = Core.Model().StartPoints().Count();
-  EXPECT_EQ(Runs, (std::vector<std::pair<TColor, int>>{
-                      {clSilver, 4}, {clGreen, 5}, {clBlue, 4}, {clBlack, 2 * StartPoints}, {clRed, 3}}));
+  EXPECT_EQ(Runs,
+            (std::vector<std::pair<TColor, int>>{
+                {clSilver, 4}, {clGreen, 5}, {clBlue, 4}, {clBlack, 2 * StartPoints}, {clRed, 3}}));
 
   // With every layer off only the selection is drawn.
   for (TLayer L : {TLayer::Limits, TLayer::Triangles, TLayer::Edges, TLayer::StartPoints}) {

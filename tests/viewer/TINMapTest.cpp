@@ -1,12 +1,10 @@
 // The main window on real widgets (offscreen): command-line load, the error box, picking
 // with real mouse events, button states and printing to a PDF file.
-#include "TINMap.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
@@ -18,6 +16,7 @@
 
 #include "MapView.h"
 #include "ModelFiles.h"
+#include "TINMap.h"
 #include "TINModel.h"
 #include "TempDir.h"
 #include "ToolWindows.h"
@@ -77,7 +76,8 @@ TEST_F(TINMapWindow, CommandLineLoadTitlesTheWindowAndSetsTheButtons) {
   WriteModelFile(F, TwoTriangles());
   Open({QString::fromStdString(F), "second-argument-ignored.kvx"});
   const QString Title = "KVX Viewer - [" + QString::fromStdString(F) + "]";
-  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle() == Title; })) << Window->windowTitle().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle() == Title; }))
+      << Window->windowTitle().toStdString();
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
   EXPECT_TRUE(Window->btnZoomIn->isEnabled());
   EXPECT_FALSE(Window->btnZoomPrevious->isEnabled());
