@@ -77,11 +77,10 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
   FMask = Size - 1;
   FUsedCells = 0;
   // Vertices that already exist are indexed again.
-  FNextInCell.assign(static_cast<size_t>(Count()) + 1, 0);
-  FCoords.assign(1, {0, 0, 0});
+  FCoords.assign(1, TCoord{});
   for (int n = 1; n <= Count(); ++n) {
     const TKVXVertex* V = VertexByNumber(n);
-    FCoords.push_back({V->X, V->Y, V->Z});
+    FCoords.push_back({V->X, V->Y, V->Z, 0});
     const TCell C = CellOf(V->X, V->Y);
     InsertCell(Lookup(C), C, n);
   }
@@ -95,7 +94,7 @@ void TKVXVertices::InsertCell(std::uint32_t Slot, const TCell& C, int Vertex) {
   TEntry& E = FTable[Slot];
   if (E.Head != 0) {
     // The cell exists: the vertex becomes the head of its chain.
-    FNextInCell[Vertex] = E.Head;
+    FCoords[static_cast<size_t>(Vertex)].Next = E.Head;
     E.Head = Vertex;
     return;
   }
@@ -133,7 +132,7 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   const TCell Hi = CellOf(X + Reach, Y + Reach);
   int Best = 0;
   auto Search = [&](std::uint32_t S) {
-    for (int n = FTable[S].Head; n != 0; n = FNextInCell[n])
+    for (int n = FTable[S].Head; n != 0; n = FCoords[static_cast<size_t>(n)].Next)
       if ((Best == 0 || n < Best) && Coincident(n, X, Y, Z)) Best = n;
   };
   Slot = static_cast<int>(Lookup(Home));
@@ -171,8 +170,7 @@ int TKVXVertices::AddVertex(double X, double Y, double Z) {
   const int Found = FindVertex(X, Y, Z, Slot);
   if (Found != 0) return Found;
   const int N = Add(new TKVXVertex(X, Y, Z)) + 1;
-  FNextInCell.push_back(0);
-  FCoords.push_back({X, Y, Z});
+  FCoords.push_back({X, Y, Z, 0});
   InsertCell(static_cast<std::uint32_t>(Slot), CellOf(X, Y), N);
   return N;
 }
@@ -255,18 +253,27 @@ void TKelvaneTINModel::BuildNeighbours() {
   const int NT = Triangles.Count();
   // Per-vertex triangle lists, stored flat: the triangles of vertex v are
   // List[Start[v - 1] .. Start[v] - 1], each in ascending triangle order.
+  // Input order touches vertices anywhere, so every pass below fetches what a triangle
+  // a few places ahead will need.
+  auto Corners = [&](int t) -> const std::int32_t* {
+    return static_cast<const TKVXTriangle*>(Triangles.Items(t))->VertexNumber;
+  };
   std::vector<std::int64_t> Start(static_cast<size_t>(NV) + 1, 0);
   for (int t = 0; t < NT; ++t) {
-    const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
-    for (std::int32_t V : T->VertexNumber) ++Start[V];
+    if (t + 16 < NT)
+      for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corners(t + 16)[k]]);
+    for (int k = 0; k < 3; ++k) ++Start[Corners(t)[k]];
   }
   for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
   std::vector<std::int32_t> List(static_cast<size_t>(Start[NV]));
   {
     std::vector<std::int64_t> Fill(Start.begin(), Start.end() - 1);
     for (int t = 0; t < NT; ++t) {
-      const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
-      for (std::int32_t V : T->VertexNumber) List[Fill[V - 1]++] = t + 1;
+      if (t + 16 < NT)
+        for (int k = 0; k < 3; ++k) __builtin_prefetch(&Fill[Corners(t + 16)[k] - 1]);
+      if (t + 8 < NT)
+        for (int k = 0; k < 3; ++k) __builtin_prefetch(&List[Fill[Corners(t + 8)[k] - 1]]);
+      for (int k = 0; k < 3; ++k) List[Fill[Corners(t)[k] - 1]++] = t + 1;
     }
   }
   // The first triangle of Va's list, other than t, that Vb's list also holds: both lists
@@ -293,10 +300,11 @@ void TKelvaneTINModel::BuildNeighbours() {
   // corners 16 triangles ahead and the lists themselves 8 ahead.
   auto Ahead = [&](int t, bool Lists) {
     if (t >= NT) return;
-    const TKVXTriangle* T = static_cast<const TKVXTriangle*>(Triangles.Items(t));
-    for (std::int32_t V : T->VertexNumber)
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t V = Corners(t)[k];
       __builtin_prefetch(Lists ? static_cast<const void*>(List.data() + Start[V - 1])
                                : static_cast<const void*>(&Start[V - 1]));
+    }
   };
   for (int t = 0; t < NT; ++t) {
     Ahead(t + 16, false);

@@ -109,14 +109,17 @@ class TKVXVertices : public TOwnedObjectList {
   std::uint32_t FMask = 0;
   std::uint32_t FUsedCells = 0;
   bool Coincident(int N, double X, double Y, double Z) const {
-    const auto& P = FCoords[static_cast<size_t>(N)];
-    return !(std::abs(P[0] - X) > FTolerance || std::abs(P[1] - Y) > FTolerance ||
-             std::abs(P[2] - Z) > FTolerance);
+    const TCoord& P = FCoords[static_cast<size_t>(N)];
+    return !(std::abs(P.X - X) > FTolerance || std::abs(P.Y - Y) > FTolerance ||
+             std::abs(P.Z - Z) > FTolerance);
   }
-  // The vertices' coordinates by number, packed for the merge's comparisons.
-  std::vector<std::array<double, 3>> FCoords{{0, 0, 0}};
-  // Next vertex number in the same cell, indexed by vertex number (0 ends the chain).
-  std::vector<std::int32_t> FNextInCell;
+  // The vertices' coordinates by number, packed for the merge's comparisons, with the
+  // next vertex number in the same cell (0 ends the chain) in the same cache line.
+  struct TCoord {
+    double X = 0, Y = 0, Z = 0;
+    std::int32_t Next = 0;
+  };
+  std::vector<TCoord> FCoords{TCoord{}};
 };
 
 class TKVXTriangle : public TKVXObject {
