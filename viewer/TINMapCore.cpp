@@ -32,7 +32,7 @@ void TTINMapCore::AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderI
 }
 
 void TTINMapCore::LoadModelFile(const std::string& FileName) {
-  // 1. Open first: a file that cannot be opened changes nothing.
+  // Open first: a file that cannot be opened changes nothing.
   std::vector<std::uint8_t> Bytes;
   try {
     Bytes = ReadWholeFile(FileName);
@@ -40,13 +40,13 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     throw EFOpenError("Cannot open file " + FileName);
   }
   TMemoryStream Stream(Bytes.data(), Bytes.size());
-  // 2-3. References into the model die with the load.
+  // References into the model die with the load.
   FSelectedTriangle = nullptr;
   FHoverTriangle = nullptr;
   FShell.SetZoomToTriangleEnabled(false);
   if (FTriInfo) FTriInfo->ResetTriangleInfo();
   try {
-    // 4. A failed load leaves the previous model whole.
+    // A failed load leaves the previous model whole.
     FModel->LoadFromStream(Stream);
   } catch (...) {
     // The previous model is still whole, and so are the tool windows' rows into it;
@@ -54,20 +54,20 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     FMap.Repaint();
     throw;
   }
-  // 5-8.
+  // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
   double MinZ, MaxZ;
   FModel->Vertices().GetExtents(FModelMinX, FModelMinY, MinZ, FModelMaxX, FModelMaxY, MaxZ);
-  FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
+  // A model without vertices has no extents; the view keeps the ones it has.
+  if (FModel->Vertices().Count() > 0)
+    FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
   BuildSideMasks();
   ZoomExtents();
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);
   FShell.SetZoomToTriangleEnabled(false);
-  // 9-10.
   if (FHeaderInfo) FHeaderInfo->ShowHeader(FModel->Header());
   if (FHealthCheck) FHealthCheck->CheckModel(*FModel);
-  // 12.
   FShell.SetCaption(std::string(BaseCaption) + " - [" + FileName + "]");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ModelFiles.h"
 #include "TINMapCore.h"
@@ -311,4 +312,23 @@ TEST_F(TINMapCoreTest, ZoomedInDrawingVisitsFewerTrianglesButDrawsTheSame) {
     EXPECT_EQ(Drawn, Reference) << "zoom " << Zoom;
     EXPECT_FALSE(Drawn.empty());
   }
+}
+
+TEST_F(TINMapCoreTest, AModelWithoutVerticesLoadsAndKeepsTheView) {
+  TKVXFileHeader H{};
+  H.FileMajorVersion = 1;
+  std::memcpy(H.FileSignature, kvx::Signature, sizeof H.FileSignature);
+  H.StartOffsetOfVertices = H.StartOffsetOfTriangles = H.StartOffsetOfEdgeList =
+      H.StartOffsetOfStartPoints = kvx::HeaderSize;
+  std::vector<std::uint8_t> Bytes(kvx::HeaderSize);
+  std::memcpy(Bytes.data(), &H, kvx::HeaderSize);
+  const std::string F = Dir.File("empty.kvx");
+  WriteFileBytes(F, Bytes);
+  Core.LoadModelFile(F);
+  EXPECT_EQ(Shell.Caption, "KVX Viewer - [" + F + "]");
+  EXPECT_EQ(Core.Model().Triangles().Count(), 0);
+  auto [x, y] = Dev(50, 50);
+  Core.MapMouseMove(x, y);
+  EXPECT_EQ(Core.HoverTriangle(), nullptr);
+  View.Repaint();
 }
