@@ -1,8 +1,6 @@
 #include "KVXModel.h"
 
 #include <algorithm>
-#include <cfenv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -73,8 +73,6 @@ class TKVXVertices : public TOwnedObjectList {
                   double& MaxZ) const;
   void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
 
-  double Tolerance() const { return FTolerance; }
-
  private:
   // Cell coordinates fit 32 bits: the cell size grows with the extents when needed.
   struct TCell {

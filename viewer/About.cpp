@@ -5,6 +5,7 @@
 
 #include "AddResID.h"
 #include "Animate.h"
+#include "Controls.h"
 #include "ResComps.h"
 #include "ResText.h"
 #include "VerUtils.h"
@@ -12,14 +13,6 @@
 namespace {
 
 constexpr int ClientWidth = 348, ClientHeight = 234;
-
-template <class T>
-T* Make(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
-  auto* C = new T(Parent);
-  C->setObjectName(QLatin1String(Name));
-  C->setGeometry(X, Y, W, H);
-  return C;
-}
 
 // The folder of a program file, with a trailing slash.
 std::string FolderOf(const std::string& File) {
@@ -56,38 +49,38 @@ void TfrmAboutBox::CreateComponents() {
   setPalette(Pal);
   setFixedSize(ClientWidth, ClientHeight);
 
-  Panel = Make<TResPanel>(this, "Panel", 16, 8, 317, 186);
+  Panel = MakeControl<TResPanel>(this, "Panel", 16, 8, 317, 186);
   Panel->SetBevels(TPanelBevel::Raised, TPanelBevel::Lowered);
 
-  imgAppIcon = Make<QLabel>(Panel, "imgAppIcon", 16, 16, 32, 32);
+  imgAppIcon = MakeControl<QLabel>(Panel, "imgAppIcon", 16, 16, 32, 32);
   // Only a picture: it takes no mouse input, but unlike a disabled label is not greyed.
   imgAppIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   const int LineHeight = fontMetrics().height();
-  ProductName = Make<TResLabel>(Panel, "ProductName", 60, 12, 0, LineHeight);
+  ProductName = MakeControl<TResLabel>(Panel, "ProductName", 60, 12, 0, LineHeight);
   ProductName->SetCaption(QStringLiteral("?FileDescription"));
 
-  lblVersion = Make<TResLabel>(Panel, "lblVersion", 60, 32, 0, LineHeight);
+  lblVersion = MakeControl<TResLabel>(Panel, "lblVersion", 60, 32, 0, LineHeight);
   lblVersion->SetCaption(QStringLiteral("Version"));
   lblVersion->SetResourceID(8210);
 
-  lblOS = Make<TResLabel>(Panel, "lblOS", 60, 52, 180, LineHeight);
+  lblOS = MakeControl<TResLabel>(Panel, "lblOS", 60, 52, 180, LineHeight);
   lblOS->SetAutoSize(false);
   lblOS->SetCaption(QStringLiteral("For Windows 95,98,2000 and XP   "));
   lblOS->SetResourceID(8213);
 
-  Copyright = Make<TResLabel>(Panel, "Copyright", 60, 72, 232, LineHeight);
+  Copyright = MakeControl<TResLabel>(Panel, "Copyright", 60, 72, 232, LineHeight);
   Copyright->SetAutoSize(false);
   Copyright->SetCaption(QStringLiteral("Copyright (C) The KVX tool set developers"));
   Copyright->SetResourceID(8211);
 
-  Comments = Make<TResLabel>(Panel, "Comments", 16, 96, 289, 81);
+  Comments = MakeControl<TResLabel>(Panel, "Comments", 16, 96, 289, 81);
   Comments->SetAutoSize(false);
   Comments->setWordWrap(true);
   Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Comments->SetCaption(QStringLiteral("?Comments"));
 
-  btnOK = Make<TResButton>(this, "btnOK", 128, 201, 81, 25);
+  btnOK = MakeControl<TResButton>(this, "btnOK", 128, 201, 81, 25);
   btnOK->SetCaption(QStringLiteral("OK"));
   btnOK->SetResourceID(8214);
   btnOK->setDefault(true);

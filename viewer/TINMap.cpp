@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "About.h"
+#include "Controls.h"
 #include "ErrorBox.h"
 #include "Icons.h"
 #include "MapView.h"
@@ -66,9 +67,7 @@ void TfrmTINMap::CreateToolBar(QWidget* Parent) {
   pnlToolBar->setObjectName("pnlToolBar");
   pnlToolBar->setFixedHeight(33);
   auto Button = [this](const char* Name, int X, const char* Hint, const QIcon& Icon) {
-    auto* B = new QToolButton(pnlToolBar);
-    B->setObjectName(Name);
-    B->setGeometry(X, 4, 24, 24);
+    auto* B = MakeControl<QToolButton>(pnlToolBar, Name, X, 4, 24, 24);
     B->setToolTip(Hint);
     B->setIcon(Icon);
     B->setIconSize(QSize(20, 19));

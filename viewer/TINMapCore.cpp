@@ -65,7 +65,6 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   ZoomExtents();
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);
-  FShell.SetZoomToTriangleEnabled(false);
   if (FHeaderInfo) FHeaderInfo->ShowHeader(FModel->Header());
   if (FHealthCheck) FHealthCheck->CheckModel(*FModel);
   FShell.SetCaption(std::string(BaseCaption) + " - [" + FileName + "]");
@@ -177,33 +176,29 @@ void TTINMapCore::HeaderInfoClosed() {
   FShell.SetFileHeaderChecked(false);
 }
 
-void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly) {
+std::uint8_t TTINMapCore::SideMask(const TTriangle& T, int Position) {
+  std::uint8_t M = 0;
   for (int k = 1; k <= 3; ++k) {
     const TTriangle* N = T.Neighbour(k);
     // Open sides always; shared sides once, by the lower-numbered triangle.
-    const bool Draw = N == nullptr || (!EdgesOnly && Position < N->Number);
-    if (!Draw) continue;
-    const TTriVertex* A = T.Vertex(k);
-    const TTriVertex* B = T.Vertex(NextCorner(k));
-    FMap.DrawLine(A->X, A->Y, B->X, B->Y);
+    if (N == nullptr)
+      M |= OpenSideBit(k) | SharedSideBit(k);
+    else if (Position < N->Number)
+      M |= SharedSideBit(k);
   }
+  return M;
+}
+
+void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly) {
+  const std::uint8_t Mask = SideMask(T, Position) & (EdgesOnly ? OpenSideBits : SharedSideBits);
+  if (Mask) DrawMaskedSides(T, Mask);
 }
 
 void TTINMapCore::BuildSideMasks() {
   const TTriangles& List = FModel->Triangles();
-  FSideMasks.assign(static_cast<size_t>(List.Count()), 0);
-  for (int p = 0; p < List.Count(); ++p) {
-    const TTriangle& T = *static_cast<const TTriangle*>(List.Items(p));
-    std::uint8_t M = 0;
-    for (int k = 1; k <= 3; ++k) {
-      const TTriangle* N = T.Neighbour(k);
-      if (N == nullptr)
-        M |= OpenSideBit(k) | SharedSideBit(k);
-      else if (p < N->Number)
-        M |= SharedSideBit(k);
-    }
-    FSideMasks[static_cast<size_t>(p)] = M;
-  }
+  FSideMasks.resize(static_cast<size_t>(List.Count()));
+  for (int p = 0; p < List.Count(); ++p)
+    FSideMasks[static_cast<size_t>(p)] = SideMask(*static_cast<const TTriangle*>(List.Items(p)), p);
 }
 
 void TTINMapCore::DrawMaskedSides(const TTriangle& T, std::uint8_t Mask) {

@@ -118,6 +118,8 @@ class TTINMapCore {
   static constexpr std::uint8_t SharedSideBit(int k) { return std::uint8_t(1u << (k - 1)); }
   static constexpr std::uint8_t OpenSideBit(int k) { return std::uint8_t(8u << (k - 1)); }
   static constexpr std::uint8_t SharedSideBits = 7, OpenSideBits = 56;
+  // The sides the sharing rule draws for triangle T at list Position, as such bits.
+  static std::uint8_t SideMask(const TTriangle& T, int Position);
   void BuildSideMasks();
   void DrawMaskedSides(const TTriangle& T, std::uint8_t Mask);
   std::vector<std::uint8_t> FSideMasks;

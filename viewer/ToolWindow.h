@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Controls.h"
 #include "ToolLinks.h"
 
 class TToolWindow : public QWidget {
@@ -25,12 +26,3 @@ class TToolWindow : public QWidget {
   QPointer<QWidget> FMainWindow;
   TToolWindowEvents FEvents;
 };
-
-// Child widgets are laid out by hand at design positions.
-template <class T>
-T* MakeControl(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
-  auto* C = new T(Parent);
-  C->setObjectName(QLatin1String(Name));
-  C->setGeometry(X, Y, W, H);
-  return C;
-}
