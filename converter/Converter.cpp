@@ -1,18 +1,25 @@
 #include "Converter.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "CoordReader.h"
+#include "CornerStore.h"
 #include "KVXModel.h"
 #include "SafeFile.h"
 
 namespace {
 
 constexpr double CoincidenceTolerance = 0.001;
-constexpr size_t BatchSize = 64;
 
 const char* const UsageLines[] = {
     "Format: CoordsToKVX <ASCII File> [KVX File]",
@@ -39,7 +46,13 @@ std::unique_ptr<std::FILE, TFileCloser> OpenInput(const std::string& Name) {
     throw EFOpenError("Cannot open file \"" + Name + "\". " +
                       (Err == ENOENT ? std::string("File not found") : std::strerror(Err)));
   }
-  return std::unique_ptr<std::FILE, TFileCloser>(F);
+  std::unique_ptr<std::FILE, TFileCloser> File(F);
+  // The text is read twice and by offset: a folder, pipe or device cannot be.
+  struct stat St;
+  if (::fstat(::fileno(F), &St) != 0 || !S_ISREG(St.st_mode))
+    throw EFOpenError("Cannot open file \"" + Name + "\". " +
+                      (S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
+  return File;
 }
 
 // Reads the three numbers of a corner and the rest of its line.
@@ -48,6 +61,123 @@ bool ReadCorner(TCoordReader& R, double& Y, double& X, double& Z) {
   if (Ok) R.SkipLine();
   return Ok;
 }
+
+// What the first pass learns of one piece of the text. Lines are counted as the reader
+// goes (a corner whose numbers run on to later lines counts once).
+struct TPiece {
+  std::int64_t Begin = 0, Stop = 0;  // reads the lines that start in [Begin, Stop)
+  long long Lines = 0, Corners = 0;
+  long long BadLine = 0;  // the first line whose corner cannot be read, 0 for none
+  // The first empty line inside a triangle, for each count of corners (mod 3) that come
+  // before the piece; 0 for none.
+  long long LooseEmptyLine[3] = {0, 0, 0};
+  double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
+  std::int64_t EndedAt = 0;  // where the piece's last line ended
+  TCornerStore Store;
+
+  // Forgets what was read, to read the piece again from another start.
+  void Reset(std::int64_t NewBegin, std::int64_t NewStop) {
+    Begin = NewBegin;
+    Stop = NewStop;
+    Lines = Corners = BadLine = 0;
+    LooseEmptyLine[0] = LooseEmptyLine[1] = LooseEmptyLine[2] = 0;
+    MinY = MinX = 1e99;
+    MaxY = MaxX = -1e99;
+    Store.Clear();
+  }
+};
+
+// Reads the piece's lines from Begin, keeping every corner; stops at the first
+// unreadable corner.
+void ReadPiece(const TCoordReader& Whole, TPiece& S) {
+  TCoordReader R(Whole, S.Begin, Whole.Limit());
+  while (!R.AtEnd() && R.Position() < S.Stop) {
+    ++S.Lines;
+    if (R.LineIsEmpty()) {
+      for (int Before = 0; Before < 3; ++Before)
+        if ((Before + S.Corners) % 3 != 0 && S.LooseEmptyLine[Before] == 0)
+          S.LooseEmptyLine[Before] = S.Lines;
+      R.SkipLine();
+      continue;
+    }
+    double Y, X, Z;
+    if (!ReadCorner(R, Y, X, Z)) {
+      S.BadLine = S.Lines;
+      break;
+    }
+    if (Y < S.MinY) S.MinY = Y;
+    if (Y > S.MaxY) S.MaxY = Y;
+    if (X < S.MinX) S.MinX = X;
+    if (X > S.MaxX) S.MaxX = X;
+    S.Store.Add(Y, X, Z);
+    ++S.Corners;
+  }
+  S.EndedAt = R.Position();
+}
+
+// Reads all pieces, each thread taking the next unread piece, so that a slower core
+// simply reads fewer of them.
+void ReadPieces(const TCoordReader& Whole, std::vector<TPiece>& Pieces) {
+  std::atomic<size_t> Next{0};
+  auto Work = [&] {
+    for (size_t i; (i = Next.fetch_add(1)) < Pieces.size();) ReadPiece(Whole, Pieces[i]);
+  };
+  const unsigned Cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  const size_t Helpers = std::min<size_t>(Cores, Pieces.size()) - 1;
+  std::vector<std::thread> Threads;
+  std::vector<std::exception_ptr> Errors(Helpers + 1);
+  auto Guarded = [&](size_t t) {
+    try {
+      Work();
+    } catch (...) {
+      Errors[t] = std::current_exception();
+      Next = Pieces.size();  // the others stop after their current piece
+    }
+  };
+  try {
+    for (size_t t = 1; t <= Helpers; ++t) Threads.emplace_back(Guarded, t);
+  } catch (...) {
+    Next = Pieces.size();
+    for (std::thread& T : Threads) T.join();
+    throw;
+  }
+  Guarded(0);
+  for (std::thread& T : Threads) T.join();
+  for (const std::exception_ptr& E : Errors)
+    if (E) std::rethrow_exception(E);
+}
+
+// Feeds a piece's corners into the model, three to a triangle, in order. The corners
+// are all at hand, so the index is told a few corners ahead which table slots and
+// vertices it will compare with.
+void MergePiece(TPiece& S, conv::TKelvaneTINModel& Model, int& k, int (&V)[3]) {
+  conv::TKVXVertices& Vertices = Model.Vertices;
+  TCornerStore& Store = S.Store;
+  const size_t N = Store.Count();
+  constexpr size_t SlotAhead = 128, CandidateAhead = 48;
+  for (size_t i = 0; i < N; ++i) {
+    if (i + SlotAhead < N) {
+      const TCornerStore::TCorner& A = Store[i + SlotAhead];
+      Vertices.PrefetchSlot(A.X, A.Y);
+    }
+    if (i + CandidateAhead < N) {
+      const TCornerStore::TCorner& A = Store[i + CandidateAhead];
+      Vertices.PrefetchCandidate(A.X, A.Y);
+    }
+    const TCornerStore::TCorner& C = Store[i];
+    V[k++] = Vertices.AddVertex(C.X, C.Y, C.Z);
+    if (k == 3) {
+      Model.Triangles.AddTriangle(V[0], V[1], V[2]);
+      k = 0;
+    }
+    if (i % TCornerStore::PerBlock == TCornerStore::PerBlock - 1)
+      Store.Release(i / TCornerStore::PerBlock);
+  }
+}
+
+// Texts are read in pieces of at least this size, at most PieceCount of them.
+constexpr std::int64_t PieceMinimum = std::int64_t{8} << 20;
+constexpr std::int64_t PieceCount = 16;
 
 }  // namespace
 
@@ -61,88 +191,67 @@ std::string OutputFileName(const std::vector<std::string>& Args) {
 
 std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
                                                            const std::string& InputName,
-                                                           std::ostream& Out) {
+                                                           std::ostream& Out,
+                                                           std::int64_t PieceLength) {
   Reader.ScanForLineMode();
+  const std::int64_t Limit = Reader.Limit();
 
-  // First pass: validate every corner line and measure the plan extents.
-  double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
-  long long Line = 0, Corners = 0;
-  while (!Reader.AtEnd()) {
-    ++Line;
-    if (Reader.LineIsEmpty()) {
-      Reader.SkipLine();
-      continue;
+  // First pass: read and check every corner line, keep the corners and measure the plan
+  // extents. A large text is read in pieces at once, each from a line start. A piece's
+  // reading holds only if the piece before it ended its last line right where the piece
+  // begins; when a corner ran on across that point, the piece is read again from where
+  // the one before it ended.
+  if (PieceLength < 0) PieceLength = std::max(PieceMinimum, (Limit + PieceCount - 1) / PieceCount);
+  std::vector<TPiece> Pieces(1);
+  if (PieceLength > 0)
+    for (std::int64_t At = PieceLength; At < Limit; At += PieceLength) {
+      const std::int64_t Start = Reader.LineStartFrom(At);
+      if (Start < 0) break;
+      if (Start <= Pieces.back().Begin) continue;
+      Pieces.emplace_back().Begin = Start;
+      At = Start;
     }
-    double Y, X, Z;
-    if (!ReadCorner(Reader, Y, X, Z)) {
-      Out << "Error reading line " << Line << '\n';
+  for (size_t i = 0; i < Pieces.size(); ++i)
+    Pieces[i].Stop = i + 1 < Pieces.size() ? Pieces[i + 1].Begin : Limit;
+  ReadPieces(Reader, Pieces);
+
+  long long Lines = 0, Corners = 0, LooseLine = 0;
+  double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
+  for (size_t i = 0; i < Pieces.size(); ++i) {
+    TPiece& P = Pieces[i];
+    if (i > 0 && P.Begin != Pieces[i - 1].EndedAt) {
+      const std::int64_t Begin = Pieces[i - 1].EndedAt;
+      P.Reset(Begin, std::max(Begin, P.Stop));
+      ReadPiece(Reader, P);
+    }
+    if (P.BadLine != 0) {
+      Out << "Error reading line " << Lines + P.BadLine << '\n';
       return nullptr;
     }
-    if (Y < MinY) MinY = Y;
-    if (Y > MaxY) MaxY = Y;
-    if (X < MinX) MinX = X;
-    if (X > MaxX) MaxX = X;
-    ++Corners;
+    if (LooseLine == 0 && P.LooseEmptyLine[Corners % 3] != 0)
+      LooseLine = Lines + P.LooseEmptyLine[Corners % 3];
+    Lines += P.Lines;
+    Corners += P.Corners;
+    MinY = std::min(MinY, P.MinY);
+    MinX = std::min(MinX, P.MinX);
+    MaxY = std::max(MaxY, P.MaxY);
+    MaxX = std::max(MaxX, P.MaxX);
+  }
+  // Read errors anywhere come before this one.
+  if (LooseLine != 0) {
+    Out << "Expected coordinates at line " << LooseLine << '\n';
+    return nullptr;
   }
 
   auto Model = std::make_unique<conv::TKelvaneTINModel>();
   const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
   Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
 
-  // Second pass: feed the corners into the model, three to a triangle. Corners go in
-  // batches, so that the index can fetch what each will compare with before the batch is
-  // merged in order (input order decides everything, as one at a time would).
-  Reader.Rewind();
-  struct TPending {
-    long long Line;  // an empty line's number, or 0 for a corner
-    double Y, X, Z;
-  };
-  std::vector<TPending> Batch;
-  Batch.reserve(BatchSize);
+  // Second pass: the kept corners go into the model, three to a triangle, in input order
+  // (a last incomplete triangle is dropped).
   int k = 0;
   int V[3];
-  auto Merge = [&]() -> bool {
-    conv::TKVXVertices& Vertices = Model->Vertices;
-    for (const TPending& P : Batch)
-      if (P.Line == 0) Vertices.PrefetchSlot(P.X, P.Y);
-    for (const TPending& P : Batch)
-      if (P.Line == 0) Vertices.PrefetchCandidate(P.X, P.Y);
-    for (const TPending& P : Batch) {
-      if (P.Line != 0) {
-        if (k != 0) {
-          Out << "Expected coordinates at line " << P.Line << '\n';
-          return false;
-        }
-        continue;
-      }
-      V[k++] = Vertices.AddVertex(P.X, P.Y, P.Z);
-      if (k == 3) {
-        Model->Triangles.AddTriangle(V[0], V[1], V[2]);
-        k = 0;
-      }
-    }
-    Batch.clear();
-    return true;
-  };
-  Line = 0;
-  while (!Reader.AtEnd()) {
-    ++Line;
-    if (Reader.LineIsEmpty()) {
-      Batch.push_back({Line, 0, 0, 0});
-      Reader.SkipLine();
-    } else {
-      double Y, X, Z;
-      if (!ReadCorner(Reader, Y, X, Z)) {
-        // Only when the file changed after the first pass.
-        if (!Merge()) return nullptr;
-        Out << "Error reading line " << Line << '\n';
-        return nullptr;
-      }
-      Batch.push_back({0, Y, X, Z});
-    }
-    if (Batch.size() == BatchSize && !Merge()) return nullptr;
-  }
-  if (!Merge()) return nullptr;
+  for (TPiece& P : Pieces) MergePiece(P, *Model, k, V);
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";
@@ -171,7 +280,10 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
     if (!Model) return 1;
     const std::string OutputName = OutputFileName(Args);
     TSafeOutputFile Output(OutputName);
-    Model->SaveToStream(Output.Stream());
+    TBufferedWriteStream Buffered(Output.Stream());
+    Model->SaveToStream(Buffered);
+    Buffered.Flush();
+    Buffered.Flush();
     Output.Commit();
     Out << Model->Header.NumberOfTriangles << " triangles written to " << OutputName << '\n';
     return 0;

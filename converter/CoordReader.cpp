@@ -1,6 +1,10 @@
 #include "CoordReader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -79,55 +83,126 @@ bool ParseDecimal(const char* First, const char* Last, double& Value) {
   return true;
 }
 
-TCoordReader::TCoordReader(std::FILE* File) : FFile(File), FBuffer(1 << 20) {
-  FPos = FEnd = FBuffer.data();
+namespace {
+constexpr size_t ReadBlock = size_t{1} << 20;
 }
 
-TCoordReader::TCoordReader(const char* Data, size_t Size) : FMemData(Data), FMemSize(Size) {
-  FPos = Data;
-  FEnd = Data + Size;
+TCoordReader::TCoordReader(std::FILE* File) : FFd(::fileno(File)), FBuffer(ReadBlock) {
+  struct stat St;
+  if (FFd < 0 || ::fstat(FFd, &St) != 0) throw EReadError("Error reading the input file");
+  FLimit = S_ISREG(St.st_mode) ? static_cast<std::int64_t>(St.st_size) : 0;
+  StartAt(0);
+}
+
+TCoordReader::TCoordReader(const char* Data, size_t Size)
+    : FMemData(Data), FLimit(static_cast<std::int64_t>(Size)) {
+  StartAt(0);
+}
+
+TCoordReader::TCoordReader(const TCoordReader& Whole, std::int64_t Begin, std::int64_t End)
+    : FFd(Whole.FFd),
+      FMemData(Whole.FMemData),
+      FBegin(Begin),
+      FLimit(std::min(End, Whole.FLimit)),
+      FLineFeedMode(Whole.FLineFeedMode) {
+  if (FFd >= 0) FBuffer.resize(ReadBlock);
+  StartAt(Begin);
+}
+
+void TCoordReader::StartAt(std::int64_t Offset) {
+  if (FMemData) {
+    FPos = FMemData + std::min(Offset, FLimit);
+    FEnd = FMemData + FLimit;
+  } else {
+    FPos = FEnd = FBuffer.data();
+    FNextRead = Offset;
+  }
+}
+
+size_t TCoordReader::ReadAt(std::int64_t Offset, char* Buffer, size_t Count) const {
+  if (Offset >= FLimit) return 0;
+  Count = static_cast<size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(Count), FLimit - Offset));
+  if (FMemData) {
+    std::memcpy(Buffer, FMemData + Offset, Count);
+    return Count;
+  }
+  for (;;) {
+    const ssize_t n = ::pread(FFd, Buffer, Count, static_cast<off_t>(Offset));
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw EReadError("Error reading the input file");
+  }
 }
 
 bool TCoordReader::Fill() {
-  if (FFile == nullptr) return false;
-  const size_t n = std::fread(FBuffer.data(), 1, FBuffer.size(), FFile);
-  if (n == 0) {
-    if (std::ferror(FFile)) throw EReadError("Error reading the input file");
-    return false;
-  }
+  if (FMemData || FFd < 0) return false;
+  const size_t n = ReadAt(FNextRead, FBuffer.data(), FBuffer.size());
+  if (n == 0) return false;
+  FNextRead += static_cast<std::int64_t>(n);
   FPos = FBuffer.data();
   FEnd = FPos + n;
   return true;
 }
 
-void TCoordReader::Rewind() {
-  if (FFile) {
-    std::clearerr(FFile);
-    if (std::fseek(FFile, 0, SEEK_SET) != 0) throw EReadError("Cannot rewind the input file");
-    FPos = FEnd = FBuffer.data();
-  } else {
-    FPos = FMemData;
-    FEnd = FMemData + FMemSize;
-  }
+std::int64_t TCoordReader::Position() const {
+  if (FMemData) return FPos - FMemData;
+  return FNextRead - (FEnd - FPos);
 }
 
+void TCoordReader::Rewind() { StartAt(FBegin); }
+
 bool TCoordReader::ScanForLineMode() {
+  // The text ends at its first Ctrl-Z; a carriage return before that decides the mode.
   bool HasCR = false;
-  for (;;) {
-    if (FPos == FEnd && !Fill()) break;
-    const size_t n = static_cast<size_t>(FEnd - FPos);
-    const void* CR = std::memchr(FPos, '\r', n);
-    const void* Eof = std::memchr(FPos, 26, n);
-    if (Eof && (!CR || Eof < CR)) break;  // the input ends before any carriage return
-    if (CR) {
-      HasCR = true;
+  std::vector<char> Block(FMemData ? 0 : ReadBlock);
+  for (std::int64_t At = 0; At < FLimit;) {
+    const char* p;
+    size_t n;
+    if (FMemData) {
+      p = FMemData + At;
+      n = static_cast<size_t>(FLimit - At);
+    } else {
+      n = ReadAt(At, Block.data(), Block.size());
+      if (n == 0) {
+        FLimit = At;  // the file got shorter
+        break;
+      }
+      p = Block.data();
+    }
+    const void* Eof = std::memchr(p, 26, n);
+    const size_t Len = Eof ? static_cast<size_t>(static_cast<const char*>(Eof) - p) : n;
+    if (!HasCR && std::memchr(p, '\r', Len)) HasCR = true;
+    if (Eof) {
+      FLimit = At + static_cast<std::int64_t>(Len);
       break;
     }
-    FPos = FEnd;
+    At += static_cast<std::int64_t>(n);
   }
-  Rewind();
   FLineFeedMode = !HasCR;
+  Rewind();
   return FLineFeedMode;
+}
+
+std::int64_t TCoordReader::LineStartFrom(std::int64_t Offset) const {
+  const char EndChar = static_cast<char>(LineEndChar());
+  char Block[4096];
+  for (std::int64_t At = std::max<std::int64_t>(Offset, 0); At < FLimit;) {
+    const size_t n = ReadAt(At, Block, sizeof Block);
+    if (n == 0) break;
+    const void* Hit = std::memchr(Block, EndChar, n);
+    if (!Hit) {
+      At += static_cast<std::int64_t>(n);
+      continue;
+    }
+    std::int64_t Start = At + (static_cast<const char*>(Hit) - Block) + 1;
+    if (!FLineFeedMode) {
+      // A line feed right after the carriage return belongs to the same line end.
+      char Next;
+      if (ReadAt(Start, &Next, 1) == 1 && Next == '\n') ++Start;
+    }
+    return Start < FLimit ? Start : -1;
+  }
+  return -1;
 }
 
 void TCoordReader::SkipLine() {

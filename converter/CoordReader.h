@@ -18,10 +18,14 @@ bool ParseDecimal(const char* First, const char* Last, double& Value);
 
 class TCoordReader {
  public:
-  // Reads from a file that stays open for the reader's life.
+  // Reads a whole file that stays open for the reader's life; it is read by offset, so
+  // readers of parts of it (below) never disturb each other.
   explicit TCoordReader(std::FILE* File);
   // Reads from memory the caller keeps alive.
   TCoordReader(const char* Data, size_t Size);
+  // Reads the text of Whole from Begin up to End, in Whole's line mode: a share of the
+  // text for another thread. Whole must stay alive.
+  TCoordReader(const TCoordReader& Whole, std::int64_t Begin, std::int64_t End);
   TCoordReader(const TCoordReader&) = delete;
   TCoordReader& operator=(const TCoordReader&) = delete;
 
@@ -29,7 +33,8 @@ class TCoordReader {
   // Decided by a scan of the whole input; a second pass over the same input passes it in.
   bool LineFeedEndsLines() const { return FLineFeedMode; }
   void SetLineFeedEndsLines(bool On) { FLineFeedMode = On; }
-  // Scans the input for a carriage return before its end, then rewinds.
+  // Scans the whole input for its end (the first Ctrl-Z, if any) and for a carriage
+  // return before it, then rewinds.
   bool ScanForLineMode();
 
   bool AtEnd() { return Peek() < 0; }
@@ -43,8 +48,16 @@ class TCoordReader {
   // Skips blanks and control characters (across lines), then reads one number of at most
   // 64 characters. At the end of input the number is 0. False when the text is no number.
   bool ReadNumber(double& Value);
-  // Rewinds to the start of the input for another pass.
+  // Rewinds to the start of the input (of the share) for another pass.
   void Rewind();
+
+  // Offset of the next character in the whole text.
+  std::int64_t Position() const;
+  // Offset where the text ends: its physical end, or its first Ctrl-Z once scanned.
+  std::int64_t Limit() const { return FLimit; }
+  // The first offset at or after Offset that starts a line, or -1 when none does
+  // before the end. Works on the whole text, wherever the reader stands.
+  std::int64_t LineStartFrom(std::int64_t Offset) const;
 
  private:
   int LineEndChar() const { return FLineFeedMode ? '\n' : '\r'; }
@@ -53,14 +66,19 @@ class TCoordReader {
     const unsigned char c = static_cast<unsigned char>(*FPos);
     return c == 26 ? -1 : c;
   }
-  // Makes more input available at FPos; false at the physical end.
+  // Makes more input available at FPos; false at the end.
   bool Fill();
+  // Reads up to Count bytes of the text at Offset (never past FLimit).
+  size_t ReadAt(std::int64_t Offset, char* Buffer, size_t Count) const;
+  void StartAt(std::int64_t Offset);
 
-  std::FILE* FFile = nullptr;
+  int FFd = -1;
   std::vector<char> FBuffer;
+  std::int64_t FNextRead = 0;  // file offset of the byte after the buffered ones
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
   const char* FMemData = nullptr;
-  size_t FMemSize = 0;
+  std::int64_t FBegin = 0;
+  std::int64_t FLimit = 0;
   bool FLineFeedMode = false;
 };

@@ -76,6 +76,9 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
   FUsedCells = 0;
   // Vertices that already exist are indexed again.
   FCoords.assign(1, TCoord{});
+  // Room for every position to be a new vertex, so the array never moves while it
+  // fills; untouched room costs address space only.
+  FCoords.reserve(static_cast<size_t>(std::min(Count() + std::max(ExpectedCount, 0), 1 << 27)) + 1);
   for (int n = 1; n <= Count(); ++n) {
     const TKVXVertex* V = VertexByNumber(n);
     FCoords.push_back({V->X, V->Y, V->Z, 0});
@@ -101,7 +104,7 @@ void TKVXVertices::InsertCell(std::uint32_t Slot, const TCell& C, int Vertex) {
 }
 
 void TKVXVertices::GrowTable() {
-  std::vector<TEntry> Old;
+  THugeVector<TEntry> Old;
   Old.swap(FTable);
   const auto Size = static_cast<std::uint32_t>(Old.size() * 2);
   FTable.assign(Size, TEntry{{0, 0}, 0});
@@ -157,9 +160,10 @@ void TKVXVertices::PrefetchSlot(double X, double Y) const {
 
 void TKVXVertices::PrefetchCandidate(double X, double Y) const {
   if (FTable.empty()) return;
+  // The cell is often a few slots past its home (the slot's line is in the cache by now).
   const TCell C = CellOf(X, Y);
-  const TEntry& E = FTable[HomeOf(C)];
-  if (E.Head != 0 && E.Cell == C) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
+  const TEntry& E = FTable[Lookup(C)];
+  if (E.Head != 0) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
 }
 
 int TKVXVertices::AddVertex(double X, double Y, double Z) {
@@ -256,16 +260,16 @@ void TKelvaneTINModel::BuildNeighbours() {
   auto Corners = [&](int t) -> const std::int32_t* {
     return static_cast<const TKVXTriangle*>(Triangles.Items(t))->VertexNumber;
   };
-  std::vector<std::int64_t> Start(static_cast<size_t>(NV) + 1, 0);
+  THugeVector<std::int64_t> Start(static_cast<size_t>(NV) + 1, 0);
   for (int t = 0; t < NT; ++t) {
     if (t + 16 < NT)
       for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corners(t + 16)[k]]);
     for (int k = 0; k < 3; ++k) ++Start[Corners(t)[k]];
   }
   for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
-  std::vector<std::int32_t> List(static_cast<size_t>(Start[NV]));
+  THugeVector<std::int32_t> List(static_cast<size_t>(Start[NV]));
   {
-    std::vector<std::int64_t> Fill(Start.begin(), Start.end() - 1);
+    THugeVector<std::int64_t> Fill(Start.begin(), Start.end() - 1);
     for (int t = 0; t < NT; ++t) {
       if (t + 16 < NT)
         for (int k = 0; k < 3; ++k) __builtin_prefetch(&Fill[Corners(t + 16)[k] - 1]);

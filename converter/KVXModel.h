@@ -103,7 +103,7 @@ class TKVXVertices : public TOwnedObjectList {
   double FTolerance = 0;
   double FOriginX = 0, FOriginY = 0;
   double FCellSize = 1, FInvCellSize = 1;
-  std::vector<TEntry> FTable;
+  THugeVector<TEntry> FTable;
   std::uint32_t FMask = 0;
   std::uint32_t FUsedCells = 0;
   bool Coincident(int N, double X, double Y, double Z) const {
@@ -117,7 +117,7 @@ class TKVXVertices : public TOwnedObjectList {
     double X = 0, Y = 0, Z = 0;
     std::int32_t Next = 0;
   };
-  std::vector<TCoord> FCoords{TCoord{}};
+  THugeVector<TCoord> FCoords{TCoord{}};
 };
 
 class TKVXTriangle : public TKVXObject {

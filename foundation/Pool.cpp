@@ -25,3 +25,35 @@ void TBlockPool::NewChunk() {
   FNext = static_cast<char*>(P);
   FEnd = FNext + (ChunkBytes / FBlockSize) * FBlockSize;
 }
+
+namespace {
+constexpr size_t HugeThreshold = size_t{1} << 20;
+constexpr size_t HugePage = size_t{2} << 20;
+size_t MappedBytes(size_t Bytes) { return (Bytes + HugePage - 1) & ~(HugePage - 1); }
+}  // namespace
+
+void* HugeAllocate(size_t Bytes) {
+#ifndef KVX_POOL_DISABLED
+  if (Bytes >= HugeThreshold) {
+    void* P = ::mmap(nullptr, MappedBytes(Bytes), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (P == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(P, MappedBytes(Bytes), MADV_HUGEPAGE);
+#endif
+    return P;
+  }
+#endif
+  return ::operator new(Bytes);
+}
+
+void HugeFree(void* P, size_t Bytes) noexcept {
+  if (P == nullptr) return;
+#ifndef KVX_POOL_DISABLED
+  if (Bytes >= HugeThreshold) {
+    ::munmap(P, MappedBytes(Bytes));
+    return;
+  }
+#endif
+  ::operator delete(P);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 class TBlockPool {
@@ -69,3 +70,29 @@ class TBlockPool {
       ::operator delete(P);                                              \
   }
 #endif
+
+// Large working arrays (indexes, per-vertex tables) on transparent huge pages: one page
+// fault per 2 MB instead of per 4 KB, and far fewer TLB misses when they are visited in
+// random order. Small requests, and all requests under AddressSanitizer, use the heap.
+void* HugeAllocate(size_t Bytes);
+void HugeFree(void* P, size_t Bytes) noexcept;
+
+template <class T>
+struct THugeAllocator {
+  using value_type = T;
+  THugeAllocator() = default;
+  template <class U>
+  THugeAllocator(const THugeAllocator<U>&) noexcept {}
+  T* allocate(size_t N) {
+    if (N > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(HugeAllocate(N * sizeof(T)));
+  }
+  void deallocate(T* P, size_t N) noexcept { HugeFree(P, N * sizeof(T)); }
+  template <class U>
+  bool operator==(const THugeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using THugeVector = std::vector<T, THugeAllocator<T>>;

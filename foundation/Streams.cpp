@@ -37,6 +37,41 @@ std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   return FPos;
 }
 
+void TBufferedWriteStream::Flush() {
+  if (FUsed == 0) return;
+  const size_t n = FUsed;
+  FUsed = 0;
+  FTarget.WriteBuffer(FBuffer.data(), n);
+}
+
+void TBufferedWriteStream::WriteThrough(const void* Buffer, size_t Count) {
+  Flush();
+  if (Count < FBuffer.size()) {
+    std::memcpy(FBuffer.data(), Buffer, Count);
+    FUsed = Count;
+  } else {
+    FTarget.WriteBuffer(Buffer, Count);
+  }
+}
+
+size_t TBufferedWriteStream::Read(void* Buffer, size_t Count) {
+  Flush();
+  return FTarget.Read(Buffer, Count);
+}
+
+std::int64_t TBufferedWriteStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  // Asking where the stream is needs no flush: it is where the gathered bytes end.
+  if (Origin == TSeekOrigin::Current && Offset == 0)
+    return FTarget.Position() + static_cast<std::int64_t>(FUsed);
+  Flush();
+  return FTarget.Seek(Offset, Origin);
+}
+
+std::int64_t TBufferedWriteStream::Size() {
+  Flush();
+  return FTarget.Size();
+}
+
 TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName) {
   FFile = std::fopen(FileName.c_str(), Mode == fmCreate ? "w+b" : "rb");
   if (FFile == nullptr) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,35 @@ class TMemoryStream : public TStream {
   const std::uint8_t* FView = nullptr;
   size_t FViewSize = 0;
   std::int64_t FPos = 0;
+};
+
+// Gathers many small writes (a field at a time) into large ones for another stream.
+// Seeking or reading first hands the gathered bytes on; so does Flush, which the owner
+// calls when done (destruction drops them: a failed save should not write more).
+class TBufferedWriteStream : public TStream {
+ public:
+  explicit TBufferedWriteStream(TStream& Target, size_t Capacity = size_t{1} << 18)
+      : FTarget(Target), FBuffer(Capacity) {}
+  const char* ClassName() const override { return "TBufferedWriteStream"; }
+
+  size_t Read(void* Buffer, size_t Count) override;
+  void Write(const void* Buffer, size_t Count) override {
+    if (Count <= FBuffer.size() - FUsed) {
+      std::memcpy(FBuffer.data() + FUsed, Buffer, Count);
+      FUsed += Count;
+    } else {
+      WriteThrough(Buffer, Count);
+    }
+  }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  std::int64_t Size() override;
+  void Flush();
+
+ private:
+  void WriteThrough(const void* Buffer, size_t Count);
+  TStream& FTarget;
+  std::vector<char> FBuffer;
+  size_t FUsed = 0;
 };
 
 // A buffered file stream. fmCreate makes a new file or empties an existing one;

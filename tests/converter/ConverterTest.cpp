@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "Converter.h"
+#include "CoordReader.h"
 #include "KVXFormat.h"
+#include "KVXModel.h"
 
 namespace fs = std::filesystem;
 
@@ -197,4 +199,56 @@ TEST(ConverterProgram, ExitStatusesOfTheRealProgram) {
   EXPECT_EQ(Status(Exe + " " + (Dir / "bad.txt").string()), 1);
   EXPECT_EQ(Status(Exe + " " + (Dir / "none.txt").string()), 1);
   fs::remove_all(Dir);
+}
+
+namespace {
+// Builds the model of Text reading it in pieces of PieceLength bytes (0: one piece);
+// returns what was printed and the written file's bytes.
+std::string Conversion(const std::string& Text, std::int64_t PieceLength, bool FromFile) {
+  std::ostringstream Out;
+  std::unique_ptr<conv::TKelvaneTINModel> Model;
+  if (FromFile) {
+    const fs::path P = fs::temp_directory_path() / "kvx-conv-pieces.txt";
+    std::ofstream(P, std::ios::binary) << Text;
+    std::FILE* F = std::fopen(P.string().c_str(), "rb");
+    TCoordReader Reader(F);
+    Model = BuildModelFromText(Reader, "in.txt", Out, PieceLength);
+    std::fclose(F);
+    fs::remove(P);
+  } else {
+    TCoordReader Reader(Text.data(), Text.size());
+    Model = BuildModelFromText(Reader, "in.txt", Out, PieceLength);
+  }
+  std::string Result = Out.str();
+  if (Model) {
+    TMemoryStream S;
+    Model->SaveToStream(S);
+    Result.append(S.Bytes().begin(), S.Bytes().end());
+  }
+  return Result;
+}
+}  // namespace
+
+// The first pass reads pieces of the text at once. Wherever the pieces begin (corners
+// running on across a piece's start, empty lines and bad lines anywhere, Ctrl-Z, either
+// kind of line end), the messages, line numbers and model are those of one reading.
+TEST(ConverterPieces, AnySplitGivesTheResultOfOneReading) {
+  const std::string Cases[] = {
+      TwoTriangles + "\r\n" + TwoTriangles,
+      "0 0 1\r\n0 10\r\n2 junk\r\n10 0 3\r\n\r\n10 10 4\r\n0\r\n\r\n10 2\r\n10 0 3\r\n",
+      "0 0 1\n0 10 2\n10 0 3\n\n10 10 4\n0 10 2\n10 0 3\n\n5 5\n",
+      TwoTriangles + "\r\n0 0 1\r\n\r\n0 10 2\r\n10 0 3\r\n",            // loose empty line
+      TwoTriangles + "0 0 1\r\n\r\n0 10 2\r\n1 x 2\r\n" + TwoTriangles,  // read error wins
+      TwoTriangles + "\r\n" + TwoTriangles + "\x1a" + "1 x 2\r\n",
+      "0 0 1\r\n   \r\n\r\n\r\n\r\n0 10 2\r\n10 0 3\r\n" + TwoTriangles,
+      "0 0 1\r0 10 2\r10 0 3\r\r10 10 4\r0 10 2\r10 0 3\r",
+  };
+  for (const std::string& Text : Cases) {
+    const std::string Whole = Conversion(Text, 0, false);
+    for (std::int64_t Length = 1; Length <= static_cast<std::int64_t>(Text.size()); ++Length) {
+      ASSERT_EQ(Conversion(Text, Length, false), Whole) << "pieces of " << Length << ": " << Text;
+      if (Length % 7 == 1)
+        ASSERT_EQ(Conversion(Text, Length, true), Whole) << "file, pieces of " << Length;
+    }
+  }
 }
