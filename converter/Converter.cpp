@@ -3,18 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <thread>
 
 #include "CoordReader.h"
 #include "CornerStore.h"
 #include "KVXModel.h"
+#include "Parallel.h"
 #include "SafeFile.h"
 
 namespace {
@@ -115,63 +113,21 @@ void ReadPiece(const TCoordReader& Whole, TPiece& S) {
   S.EndedAt = R.Position();
 }
 
-// Reads all pieces, each thread taking the next unread piece, so that a slower core
-// simply reads fewer of them.
-void ReadPieces(const TCoordReader& Whole, std::vector<TPiece>& Pieces) {
-  std::atomic<size_t> Next{0};
-  auto Work = [&] {
-    for (size_t i; (i = Next.fetch_add(1)) < Pieces.size();) ReadPiece(Whole, Pieces[i]);
-  };
-  const unsigned Cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-  const size_t Helpers = std::min<size_t>(Cores, Pieces.size()) - 1;
-  std::vector<std::thread> Threads;
-  std::vector<std::exception_ptr> Errors(Helpers + 1);
-  auto Guarded = [&](size_t t) {
-    try {
-      Work();
-    } catch (...) {
-      Errors[t] = std::current_exception();
-      Next = Pieces.size();  // the others stop after their current piece
+// Feeds a piece's corners into the model, three to a triangle, in order.
+void MergePiece(TPiece& S, conv::TKelvaneTINModel& Model, int& k, int (&V)[3],
+                std::vector<std::int32_t>& Numbers) {
+  for (size_t b = 0; b < S.Store.BlockCount(); ++b) {
+    const TCornerStore::TBlock& B = S.Store.Block(b);
+    Numbers.resize(B.Count);
+    Model.Vertices.AddVertices(B.Corners, B.Count, Numbers.data());
+    S.Store.Release(b);
+    for (const std::int32_t N : Numbers) {
+      V[k++] = N;
+      if (k == 3) {
+        Model.Triangles.AddTriangle(V[0], V[1], V[2]);
+        k = 0;
+      }
     }
-  };
-  try {
-    for (size_t t = 1; t <= Helpers; ++t) Threads.emplace_back(Guarded, t);
-  } catch (...) {
-    Next = Pieces.size();
-    for (std::thread& T : Threads) T.join();
-    throw;
-  }
-  Guarded(0);
-  for (std::thread& T : Threads) T.join();
-  for (const std::exception_ptr& E : Errors)
-    if (E) std::rethrow_exception(E);
-}
-
-// Feeds a piece's corners into the model, three to a triangle, in order. The corners
-// are all at hand, so the index is told a few corners ahead which table slots and
-// vertices it will compare with.
-void MergePiece(TPiece& S, conv::TKelvaneTINModel& Model, int& k, int (&V)[3]) {
-  conv::TKVXVertices& Vertices = Model.Vertices;
-  TCornerStore& Store = S.Store;
-  const size_t N = Store.Count();
-  constexpr size_t SlotAhead = 128, CandidateAhead = 48;
-  for (size_t i = 0; i < N; ++i) {
-    if (i + SlotAhead < N) {
-      const TCornerStore::TCorner& A = Store[i + SlotAhead];
-      Vertices.PrefetchSlot(A.X, A.Y);
-    }
-    if (i + CandidateAhead < N) {
-      const TCornerStore::TCorner& A = Store[i + CandidateAhead];
-      Vertices.PrefetchCandidate(A.X, A.Y);
-    }
-    const TCornerStore::TCorner& C = Store[i];
-    V[k++] = Vertices.AddVertex(C.X, C.Y, C.Z);
-    if (k == 3) {
-      Model.Triangles.AddTriangle(V[0], V[1], V[2]);
-      k = 0;
-    }
-    if (i % TCornerStore::PerBlock == TCornerStore::PerBlock - 1)
-      Store.Release(i / TCornerStore::PerBlock);
   }
 }
 
@@ -213,7 +169,8 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
     }
   for (size_t i = 0; i < Pieces.size(); ++i)
     Pieces[i].Stop = i + 1 < Pieces.size() ? Pieces[i + 1].Begin : Limit;
-  ReadPieces(Reader, Pieces);
+  // Each thread takes the next unread piece, so a slower core simply reads fewer.
+  RunTasks(Pieces.size(), [&](size_t i) { ReadPiece(Reader, Pieces[i]); });
 
   long long Lines = 0, Corners = 0, LooseLine = 0;
   double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
@@ -251,7 +208,8 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   // (a last incomplete triangle is dropped).
   int k = 0;
   int V[3];
-  for (TPiece& P : Pieces) MergePiece(P, *Model, k, V);
+  std::vector<std::int32_t> Numbers;
+  for (TPiece& P : Pieces) MergePiece(P, *Model, k, V, Numbers);
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";

@@ -1,56 +1,62 @@
-// Corners read by the first pass and kept for the second, in blocks of about 2 MB that
-// are given back as soon as the second pass is through them.
+// Corners read by the first pass and kept for the second, in blocks that grow to about
+// 2 MB each, which the second pass gives back as soon as it is through them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+#include "KVXModel.h"
 #include "Pool.h"
 
 class TCornerStore {
  public:
-  struct TCorner {
-    double Y, X, Z;
+  using TCorner = conv::TPosition;
+  struct TBlock {
+    TCorner* Corners;
+    size_t Count, Capacity;
   };
-  static constexpr size_t PerBlock = (size_t{2} << 20) / sizeof(TCorner);
+  static constexpr size_t FirstBlock = 256;
+  static constexpr size_t LargestBlock = (size_t{2} << 20) / sizeof(TCorner);
 
   TCornerStore() = default;
   TCornerStore(const TCornerStore&) = delete;
   TCornerStore& operator=(const TCornerStore&) = delete;
-  TCornerStore(TCornerStore&& Other) noexcept
-      : FBlocks(std::move(Other.FBlocks)), FFill(Other.FFill) {
+  TCornerStore(TCornerStore&& Other) noexcept : FBlocks(std::move(Other.FBlocks)) {
     Other.FBlocks.clear();
-    Other.FFill = PerBlock;
   }
   TCornerStore& operator=(TCornerStore&&) = delete;
   ~TCornerStore() { Clear(); }
 
+  void Add(double Y, double X, double Z) {
+    if (FBlocks.empty() || FBlocks.back().Count == FBlocks.back().Capacity) NewBlock();
+    TBlock& B = FBlocks.back();
+    B.Corners[B.Count++] = TCorner{Y, X, Z};
+  }
+  size_t BlockCount() const { return FBlocks.size(); }
+  const TBlock& Block(size_t b) const { return FBlocks[b]; }
+  // Gives back block b; its corners must not be read again.
+  void Release(size_t b) {
+    TBlock& B = FBlocks[b];
+    if (B.Corners == nullptr) return;
+    HugeFree(B.Corners, B.Capacity * sizeof(TCorner));
+    B.Corners = nullptr;
+    B.Count = 0;
+  }
   void Clear() {
     for (size_t b = 0; b < FBlocks.size(); ++b) Release(b);
     FBlocks.clear();
-    FFill = PerBlock;
-  }
-
-  void Add(double Y, double X, double Z) {
-    if (FFill == PerBlock) NewBlock();
-    FBlocks.back()[FFill++] = TCorner{Y, X, Z};
-  }
-  size_t Count() const { return FBlocks.empty() ? 0 : (FBlocks.size() - 1) * PerBlock + FFill; }
-  const TCorner& operator[](size_t i) const { return FBlocks[i / PerBlock][i % PerBlock]; }
-  // Gives back block b (corners b * PerBlock onwards); they must not be read again.
-  void Release(size_t b) {
-    if (FBlocks[b] == nullptr) return;
-    HugeFree(FBlocks[b], PerBlock * sizeof(TCorner));
-    FBlocks[b] = nullptr;
   }
 
  private:
   void NewBlock() {
+    // Small texts take little; large ones soon get blocks of the largest size.
+    const size_t Capacity =
+        FBlocks.empty() ? FirstBlock : std::min(LargestBlock, FBlocks.back().Capacity * 2);
     FBlocks.reserve(FBlocks.size() + 1);
-    FBlocks.push_back(static_cast<TCorner*>(HugeAllocate(PerBlock * sizeof(TCorner))));
-    FFill = 0;
+    auto* P = static_cast<TCorner*>(HugeAllocate(Capacity * sizeof(TCorner)));
+    FBlocks.push_back(TBlock{P, 0, Capacity});
   }
-  std::vector<TCorner*> FBlocks;
-  size_t FFill = PerBlock;
+  std::vector<TBlock> FBlocks;
 };

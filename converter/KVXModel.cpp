@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "Parallel.h"
+
 namespace conv {
 
 // ---- vertices ----
@@ -124,11 +126,14 @@ int TKVXVertices::IndexSlot(double X, double Y) const {
 int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   Slot = -1;
   if (FTable.empty()) return 0;
+  return FindInCell(X, Y, Z, CellOf(X, Y), Slot);
+}
+
+int TKVXVertices::FindInCell(double X, double Y, double Z, const TCell& Home, int& Slot) const {
   // The tolerance box, widened by a hair so that rounding in the cell arithmetic can
   // never leave out a cell that holds a coincident vertex.
   const double Margin = FTolerance * 1e-3 + (std::abs(X) + std::abs(Y)) * 1e-15;
   const double Reach = (FTolerance > 0 ? FTolerance : 0) + Margin;
-  const TCell Home = CellOf(X, Y);
   const TCell Lo = CellOf(X - Reach, Y - Reach);
   const TCell Hi = CellOf(X + Reach, Y + Reach);
   int Best = 0;
@@ -154,27 +159,42 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
   return Best;
 }
 
-void TKVXVertices::PrefetchSlot(double X, double Y) const {
-  if (!FTable.empty()) __builtin_prefetch(&FTable[HomeOf(CellOf(X, Y))]);
-}
-
-void TKVXVertices::PrefetchCandidate(double X, double Y) const {
-  if (FTable.empty()) return;
-  // The cell is often a few slots past its home (the slot's line is in the cache by now).
-  const TCell C = CellOf(X, Y);
-  const TEntry& E = FTable[Lookup(C)];
-  if (E.Head != 0) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
-}
-
 int TKVXVertices::AddVertex(double X, double Y, double Z) {
   if (FTable.empty()) SetUpIndex(0, FTolerance, 0, 0, 0, 0);
+  return AddInCell(X, Y, Z, CellOf(X, Y));
+}
+
+int TKVXVertices::AddInCell(double X, double Y, double Z, const TCell& Cell) {
   int Slot;
-  const int Found = FindVertex(X, Y, Z, Slot);
+  const int Found = FindInCell(X, Y, Z, Cell, Slot);
   if (Found != 0) return Found;
   const int N = Add(new TKVXVertex(X, Y, Z)) + 1;
   FCoords.push_back({X, Y, Z, 0});
-  InsertCell(static_cast<std::uint32_t>(Slot), CellOf(X, Y), N);
+  InsertCell(static_cast<std::uint32_t>(Slot), Cell, N);
   return N;
+}
+
+void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers) {
+  if (FTable.empty()) SetUpIndex(0, FTolerance, 0, 0, 0, 0);
+  // Positions in input order touch the table anywhere. Each position's cell is worked
+  // out SlotAhead positions early and its table slot fetched; CandidateAhead positions
+  // early, the first vertex of the cell is fetched. The cells wait in a ring.
+  constexpr size_t SlotAhead = 24, CandidateAhead = 12, Ring = 32;
+  static_assert(Ring > SlotAhead, "a cell must wait until its position is added");
+  TCell Cells[Ring];
+  auto Ahead = [&](size_t j) {
+    Cells[j % Ring] = CellOf(P[j].X, P[j].Y);
+    __builtin_prefetch(&FTable[HomeOf(Cells[j % Ring])]);
+  };
+  for (size_t j = 0; j < std::min(N, SlotAhead); ++j) Ahead(j);
+  for (size_t i = 0; i < N; ++i) {
+    if (i + SlotAhead < N) Ahead(i + SlotAhead);
+    if (i + CandidateAhead < N) {
+      const TEntry& E = FTable[Lookup(Cells[(i + CandidateAhead) % Ring])];
+      if (E.Head != 0) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
+    }
+    Numbers[i] = AddInCell(P[i].X, P[i].Y, P[i].Z, Cells[i % Ring]);
+  }
 }
 
 void TKVXVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
@@ -253,30 +273,65 @@ TKelvaneTINModel::TKelvaneTINModel() = default;
 void TKelvaneTINModel::BuildNeighbours() {
   const int NV = Vertices.Count();
   const int NT = Triangles.Count();
-  // Per-vertex triangle lists, stored flat: the triangles of vertex v are
-  // List[Start[v - 1] .. Start[v] - 1], each in ascending triangle order.
-  // Input order touches vertices anywhere, so every pass below fetches what a triangle
-  // a few places ahead will need.
-  auto Corners = [&](int t) -> const std::int32_t* {
-    return static_cast<const TKVXTriangle*>(Triangles.Items(t))->VertexNumber;
+  if (NT == 0) return;
+  // Work is spread over the cores in blocks of triangles, or in ranges of vertices for
+  // the two passes that write per-vertex data.
+  constexpr int Block = 1 << 16;
+  const size_t Blocks = static_cast<size_t>((NT + Block - 1) / Block);
+  auto ForBlocks = [&](auto&& Body) {
+    RunTasks(Blocks, [&](size_t b) {
+      const int From = static_cast<int>(b) * Block;
+      Body(From, std::min(NT, From + Block));
+    });
   };
-  THugeVector<std::int64_t> Start(static_cast<size_t>(NV) + 1, 0);
-  for (int t = 0; t < NT; ++t) {
-    if (t + 16 < NT)
-      for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corners(t + 16)[k]]);
-    for (int k = 0; k < 3; ++k) ++Start[Corners(t)[k]];
-  }
-  for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
-  THugeVector<std::int32_t> List(static_cast<size_t>(Start[NV]));
-  {
-    THugeVector<std::int64_t> Fill(Start.begin(), Start.end() - 1);
-    for (int t = 0; t < NT; ++t) {
-      if (t + 16 < NT)
-        for (int k = 0; k < 3; ++k) __builtin_prefetch(&Fill[Corners(t + 16)[k] - 1]);
-      if (t + 8 < NT)
-        for (int k = 0; k < 3; ++k) __builtin_prefetch(&List[Fill[Corners(t + 8)[k] - 1]]);
-      for (int k = 0; k < 3; ++k) List[Fill[Corners(t)[k] - 1]++] = t + 1;
+  const int Parts = static_cast<int>(TaskThreads());
+  auto ForVertexRanges = [&](auto&& Body) {
+    RunTasks(static_cast<size_t>(Parts), [&](size_t p) {
+      const auto Lo = static_cast<std::int32_t>(std::int64_t{NV} * static_cast<int>(p) / Parts) + 1;
+      const auto Hi =
+          static_cast<std::int32_t>(std::int64_t{NV} * (static_cast<int>(p) + 1) / Parts) + 1;
+      Body(Lo, Hi);
+    });
+  };
+
+  // The corners of every triangle, flat.
+  THugeVector<std::int32_t> Corner(static_cast<size_t>(NT) * 3);
+  ForBlocks([&](int From, int To) {
+    for (int t = From; t < To; ++t) {
+      const std::int32_t* V = static_cast<const TKVXTriangle*>(Triangles.Items(t))->VertexNumber;
+      for (int k = 0; k < 3; ++k) Corner[static_cast<size_t>(t) * 3 + k] = V[k];
     }
+  });
+  const size_t NC = Corner.size();
+
+  // Per-vertex triangle lists, stored flat: the triangles of vertex v are
+  // List[Start[v - 1] .. Start[v] - 1], each in ascending triangle order. Input order
+  // touches vertices anywhere, so the passes fetch a few corners ahead. Every thread
+  // reads all corners but writes only for the vertices of its range.
+  constexpr size_t Ahead = 32;
+  THugeVector<std::int32_t> Start(static_cast<size_t>(NV) + 1, 0);
+  ForVertexRanges([&](std::int32_t Lo, std::int32_t Hi) {
+    for (size_t c = 0; c < NC; ++c) {
+      if (c + Ahead < NC) __builtin_prefetch(&Start[static_cast<size_t>(Corner[c + Ahead])]);
+      const std::int32_t V = Corner[c];
+      if (V >= Lo && V < Hi) ++Start[static_cast<size_t>(V)];
+    }
+  });
+  for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
+  THugeVector<std::int32_t> List(NC);
+  {
+    THugeVector<std::int32_t> Fill(Start.begin(), Start.end() - 1);
+    ForVertexRanges([&](std::int32_t Lo, std::int32_t Hi) {
+      for (size_t c = 0; c < NC; ++c) {
+        if (c + Ahead < NC) {
+          const std::int32_t A = Corner[c + Ahead];
+          if (A >= Lo && A < Hi) __builtin_prefetch(&List[static_cast<size_t>(Fill[A - 1])]);
+        }
+        const std::int32_t V = Corner[c];
+        if (V >= Lo && V < Hi)
+          List[static_cast<size_t>(Fill[V - 1]++)] = static_cast<std::int32_t>(c / 3) + 1;
+      }
+    });
   }
   // The first triangle of Va's list, other than t, that Vb's list also holds: both lists
   // are ascending, so one merge walk finds the lowest such number.
@@ -298,24 +353,20 @@ void TKelvaneTINModel::BuildNeighbours() {
     }
     return -1;
   };
-  // Triangles in input order touch vertices anywhere: fetch the list bounds of the
-  // corners 16 triangles ahead and the lists themselves 8 ahead.
-  auto Ahead = [&](int t, bool Lists) {
-    if (t >= NT) return;
-    for (int k = 0; k < 3; ++k) {
-      const std::int32_t V = Corners(t)[k];
-      __builtin_prefetch(Lists ? static_cast<const void*>(List.data() + Start[V - 1])
-                               : static_cast<const void*>(&Start[V - 1]));
+  ForBlocks([&](int From, int To) {
+    for (int t = From; t < To; ++t) {
+      // Fetch the list bounds of the corners 16 triangles ahead, the lists 8 ahead.
+      if (t + 16 < To)
+        for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corner[(t + 16) * 3 + k] - 1]);
+      if (t + 8 < To)
+        for (int k = 0; k < 3; ++k)
+          __builtin_prefetch(List.data() + Start[Corner[(t + 8) * 3 + k] - 1]);
+      TKVXTriangle* T = static_cast<TKVXTriangle*>(Triangles.Items(t));
+      for (int k = 0; k < 3; ++k)
+        T->NeighbourNumber[k] =
+            FindSharedTriangle(t + 1, T->VertexNumber[k], T->VertexNumber[(k + 1) % 3]);
     }
-  };
-  for (int t = 0; t < NT; ++t) {
-    Ahead(t + 16, false);
-    Ahead(t + 8, true);
-    TKVXTriangle* T = static_cast<TKVXTriangle*>(Triangles.Items(t));
-    for (int k = 0; k < 3; ++k)
-      T->NeighbourNumber[k] =
-          FindSharedTriangle(t + 1, T->VertexNumber[k], T->VertexNumber[(k + 1) % 3]);
-  }
+  });
 }
 
 void TKelvaneTINModel::BuildEdges() {

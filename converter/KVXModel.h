@@ -24,6 +24,11 @@ class TKVXObject : public TBaseObject {
   virtual void ReadFromStream(TStream& Stream, const TKVXFileHeader& Header) = 0;
 };
 
+// A triangle corner as read: northing, easting, elevation.
+struct TPosition {
+  double Y, X, Z;
+};
+
 class TKVXVertex : public TKVXObject {
  public:
   TKVXVertex(double AX, double AY, double AZ) : Y(AY), X(AX), Z(AZ) {}
@@ -64,10 +69,9 @@ class TKVXVertices : public TOwnedObjectList {
   int FindVertex(double X, double Y, double Z, int& Slot) const;
   // The home slot of the cell of a plan position.
   int IndexSlot(double X, double Y) const;
-  // Hints for a caller that knows the next positions: bring the position's table slot,
-  // then (once that is in) its likeliest vertex, into the cache before AddVertex.
-  void PrefetchSlot(double X, double Y) const;
-  void PrefetchCandidate(double X, double Y) const;
+  // AddVertex for N positions in order; Numbers receives their vertex numbers. Faster
+  // than one at a time: it fetches what the coming positions will compare with.
+  void AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers);
 
   void GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                   double& MaxZ) const;
@@ -85,6 +89,8 @@ class TKVXVertices : public TOwnedObjectList {
     std::int32_t Head;
   };
   TCell CellOf(double X, double Y) const;
+  int FindInCell(double X, double Y, double Z, const TCell& Home, int& Slot) const;
+  int AddInCell(double X, double Y, double Z, const TCell& Cell);
   // Neighbouring cells of a row land in neighbouring slots, which keeps ordered input
   // cache-friendly.
   std::uint32_t HomeOf(const TCell& C) const {

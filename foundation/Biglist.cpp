@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
+#include "Pool.h"
 #include "ResText.h"
 
 namespace {
@@ -11,6 +13,44 @@ void* AllocZero(size_t Bytes) {
   void* P = std::calloc(Bytes, 1);
   if (P == nullptr) throw std::bad_alloc();
   return P;
+}
+
+// Full pages are many and all alike: lists of millions of items take them from a pool
+// on huge pages, which keeps page faults few. Partial pages come from the heap.
+#ifndef KVX_POOL_DISABLED
+constexpr size_t FullPageBytes = sizeof(void*) * TBigList::PageSize;
+std::mutex PagePoolLock;
+// Never destroyed: lists that outlive every other static still give their pages back.
+TBlockPool& PagePool() {
+  static TBlockPool* Pool = new TBlockPool(FullPageBytes);
+  return *Pool;
+}
+#endif
+
+void** AllocPage(int Slots) {
+#ifndef KVX_POOL_DISABLED
+  if (Slots == TBigList::PageSize) {
+    void* P;
+    {
+      std::lock_guard<std::mutex> Hold(PagePoolLock);
+      P = PagePool().Allocate();
+    }
+    std::memset(P, 0, FullPageBytes);
+    return static_cast<void**>(P);
+  }
+#endif
+  return static_cast<void**>(AllocZero(sizeof(void*) * static_cast<size_t>(Slots)));
+}
+
+void FreePage(void** Page, int Slots) {
+#ifndef KVX_POOL_DISABLED
+  if (Page != nullptr && Slots == TBigList::PageSize) {
+    std::lock_guard<std::mutex> Hold(PagePoolLock);
+    PagePool().Free(Page);
+    return;
+  }
+#endif
+  std::free(Page);
 }
 }  // namespace
 
@@ -30,7 +70,7 @@ void TBigList::Grow() {
 
 void TBigList::Clear() {
   int Pages = PageCountFor(FCapacity);
-  for (int p = 0; p < Pages; ++p) std::free(FPages[p]);
+  for (int p = 0; p < Pages; ++p) FreePage(FPages[p], SlotsOfPage(p, FCapacity));
   std::free(FPages);
   FPages = nullptr;
   FCount = 0;
@@ -59,7 +99,7 @@ void TBigList::SetCapacity(int NewCapacity) {
   if (OldPages > 0)
     std::memcpy(Dir, FPages, sizeof(void**) * (NewPages < OldPages ? NewPages : OldPages));
   auto ResizePage = [](void** Page, int OldSlots, int NewSlots) {
-    void** P = static_cast<void**>(AllocZero(sizeof(void*) * NewSlots));
+    void** P = AllocPage(NewSlots);
     if (Page) std::memcpy(P, Page, sizeof(void*) * (OldSlots < NewSlots ? OldSlots : NewSlots));
     return P;
   };
@@ -78,13 +118,14 @@ void TBigList::SetCapacity(int NewCapacity) {
   } catch (...) {
     // Undo the pages allocated so far.
     for (int p = 0; p < NewPages; ++p)
-      if (Dir[p] != (p < OldPages ? FPages[p] : nullptr)) std::free(Dir[p]);
+      if (Dir[p] != (p < OldPages ? FPages[p] : nullptr))
+        FreePage(Dir[p], SlotsOfPage(p, NewCapacity));
     std::free(Dir);
     throw;
   }
   // Commit: free what was replaced or lies beyond the new capacity.
   for (int p = 0; p < OldPages; ++p)
-    if (p >= NewPages || Dir[p] != FPages[p]) std::free(FPages[p]);
+    if (p >= NewPages || Dir[p] != FPages[p]) FreePage(FPages[p], SlotsOfPage(p, FCapacity));
   std::free(FPages);
   FPages = Dir;
   FCapacity = NewCapacity;

@@ -56,6 +56,10 @@ class TBigList : public TBaseObject {
     return Capacity == 0 ? 0 : ((Capacity - 1) >> PageShift) + 1;
   }
   static int LastPageSlots(int Capacity) { return ((Capacity - 1) & (PageSize - 1)) + 1; }
+  // Slots of page p of a list of the given capacity.
+  static int SlotsOfPage(int p, int Capacity) {
+    return p == PageCountFor(Capacity) - 1 ? LastPageSlots(Capacity) : PageSize;
+  }
 
   void*** FPages = nullptr;  // directory, one entry per page
   int FCount = 0;

@@ -167,6 +167,13 @@ TEST_F(ConverterRun, FileErrorsAreReportedWithStatusOne) {
   EXPECT_EQ(Lines().back(),
             "Cannot open file \"" + (Dir / "missing.txt").string() + "\". File not found");
 
+  // A folder is no text to read.
+  fs::create_directories(Dir / "folder.txt");
+  EXPECT_EQ(Run({(Dir / "folder.txt").string()}), 1);
+  EXPECT_EQ(Lines().back(),
+            "Cannot open file \"" + (Dir / "folder.txt").string() + "\". Is a directory");
+  fs::remove(Dir / "folder.txt");
+
   // An output that cannot be created: its folder does not exist.
   const std::string In = Write("in.txt", TwoTriangles);
   EXPECT_EQ(Run({In, (Dir / "nowhere" / "out.kvx").string()}), 1);

@@ -83,8 +83,25 @@ TEST(ConverterModel, MergesWithTheLowestNumberedCoincidentVertexWhateverTheOrder
     P.push_back({500000 + Pos(Rng), 4000000 + Pos(Rng), 100 + Pos(Rng) / 10});
     ASSERT_EQ(G.V(P[i][0], P[i][1], P[i][2]), i + 1);
   }
-  for (int i = 0; i < 1000; ++i)
-    ASSERT_EQ(G.V(P[i][0] + Jit(Rng), P[i][1] + Jit(Rng), P[i][2] + Jit(Rng)), i + 1);
+  for (int i = 0; i < 1000; ++i) {
+    P.push_back({P[i][0] + Jit(Rng), P[i][1] + Jit(Rng), P[i][2] + Jit(Rng)});
+    ASSERT_EQ(G.V(P[1000 + i][0], P[1000 + i][1], P[1000 + i][2]), i + 1);
+  }
+
+  // Adding them all at once (fetching ahead, as the converter does) gives the numbers
+  // one at a time gives, also where a copy follows its first position closely.
+  std::vector<TPosition> Batch;
+  for (int i = 0; i < 1000; ++i) {
+    Batch.push_back({P[i][1], P[i][0], P[i][2]});
+    Batch.push_back({P[1000 + i][1], P[1000 + i][0], P[1000 + i][2]});
+  }
+  for (const auto& Q : P) Batch.push_back({Q[1], Q[0], Q[2]});
+  TFixture One(4000, 500000, 4000000, 501000, 4001000), All(4000, 500000, 4000000, 501000, 4001000);
+  std::vector<std::int32_t> Expected, Numbers(Batch.size());
+  for (const TPosition& Q : Batch) Expected.push_back(One.V(Q.X, Q.Y, Q.Z));
+  All.M.Vertices.AddVertices(Batch.data(), Batch.size(), Numbers.data());
+  EXPECT_EQ(Numbers, Expected);
+  EXPECT_EQ(All.M.Vertices.Count(), 1000);
 }
 
 TEST(ConverterModel, AllPositionsOnOnePlanPointStillMerge) {
