@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "CoordReader.h"
 #include "CornerStore.h"
@@ -208,8 +210,22 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   // (a last incomplete triangle is dropped).
   int k = 0;
   int V[3];
+  // Meanwhile another core readies the memory the neighbour search will fill (a copy of
+  // each corner and a list entry of 12 bytes for it), so that the search finds it at hand.
+  std::thread Preparer;
+  try {
+    Preparer = std::thread([Corners] { PrepareHugeBlocks(static_cast<size_t>(Corners) * 16); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the search gets its memory itself.
+  }
   std::vector<std::int32_t> Numbers;
-  for (TPiece& P : Pieces) MergePiece(P, *Model, k, V, Numbers);
+  try {
+    for (TPiece& P : Pieces) MergePiece(P, *Model, k, V, Numbers);
+  } catch (...) {
+    if (Preparer.joinable()) Preparer.join();
+    throw;
+  }
+  if (Preparer.joinable()) Preparer.join();
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";

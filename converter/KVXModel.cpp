@@ -294,77 +294,86 @@ void TKelvaneTINModel::BuildNeighbours() {
     });
   };
 
-  // The corners of every triangle, flat.
-  THugeVector<std::int32_t> Corner(static_cast<size_t>(NT) * 3);
+  // The corners of every triangle, flat: the passes below read them many times.
+  const size_t NC = static_cast<size_t>(NT) * 3;
+  THugeBuffer<std::int32_t> Corner(NC);
   ForBlocks([&](int From, int To) {
     for (int t = From; t < To; ++t) {
       const std::int32_t* V = static_cast<const TKVXTriangle*>(Triangles.Items(t))->VertexNumber;
-      for (int k = 0; k < 3; ++k) Corner[static_cast<size_t>(t) * 3 + k] = V[k];
+      std::copy(V, V + 3, &Corner[static_cast<size_t>(t) * 3]);
     }
   });
-  const size_t NC = Corner.size();
+  auto Corners = [&](int t) { return &Corner[static_cast<size_t>(t) * 3]; };
 
   // Per-vertex triangle lists, stored flat: the triangles of vertex v are
-  // List[Start[v - 1] .. Start[v] - 1], each in ascending triangle order. Input order
-  // touches vertices anywhere, so the passes fetch a few corners ahead. Every thread
-  // reads all corners but writes only for the vertices of its range.
-  constexpr size_t Ahead = 32;
+  // List[Start[v - 1] .. Start[v] - 1], in ascending triangle order, each with the
+  // triangle's two other corners. Input order touches vertices anywhere, so the passes
+  // fetch a few triangles ahead. Every thread reads all triangles but writes only for
+  // the vertices of its range.
+  constexpr int Ahead = 12;
   THugeVector<std::int32_t> Start(static_cast<size_t>(NV) + 1, 0);
   ForVertexRanges([&](std::int32_t Lo, std::int32_t Hi) {
-    for (size_t c = 0; c < NC; ++c) {
-      if (c + Ahead < NC) __builtin_prefetch(&Start[static_cast<size_t>(Corner[c + Ahead])]);
-      const std::int32_t V = Corner[c];
-      if (V >= Lo && V < Hi) ++Start[static_cast<size_t>(V)];
+    for (int t = 0; t < NT; ++t) {
+      if (t + Ahead < NT)
+        for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corners(t + Ahead)[k]]);
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t V = Corners(t)[k];
+        if (V >= Lo && V < Hi) ++Start[V];
+      }
     }
   });
   for (int v = 1; v <= NV; ++v) Start[v] += Start[v - 1];
-  THugeVector<std::int32_t> List(NC);
+  struct TUse {
+    std::int32_t Triangle, Next, Previous;  // the corners after and before the vertex
+  };
+  THugeBuffer<TUse> List(NC);  // every entry is written below
   {
-    THugeVector<std::int32_t> Fill(Start.begin(), Start.end() - 1);
+    THugeBuffer<std::int32_t> Fill(static_cast<size_t>(NV));
+    std::copy(Start.begin(), Start.end() - 1, Fill.data());
     ForVertexRanges([&](std::int32_t Lo, std::int32_t Hi) {
-      for (size_t c = 0; c < NC; ++c) {
-        if (c + Ahead < NC) {
-          const std::int32_t A = Corner[c + Ahead];
-          if (A >= Lo && A < Hi) __builtin_prefetch(&List[static_cast<size_t>(Fill[A - 1])]);
-        }
-        const std::int32_t V = Corner[c];
-        if (V >= Lo && V < Hi)
-          List[static_cast<size_t>(Fill[V - 1]++)] = static_cast<std::int32_t>(c / 3) + 1;
+      for (int t = 0; t < NT; ++t) {
+        if (t + Ahead < NT)
+          for (int k = 0; k < 3; ++k) {
+            const std::int32_t A = Corners(t + Ahead)[k];
+            if (A >= Lo && A < Hi) __builtin_prefetch(&List[static_cast<size_t>(Fill[A - 1])]);
+          }
+        const std::int32_t* V = Corners(t);
+        for (int k = 0; k < 3; ++k)
+          if (V[k] >= Lo && V[k] < Hi)
+            List[static_cast<size_t>(Fill[V[k] - 1]++)] =
+                TUse{t + 1, V[(k + 1) % 3], V[(k + 2) % 3]};
       }
     });
   }
-  // The first triangle of Va's list, other than t, that Vb's list also holds: both lists
-  // are ascending, so one merge walk finds the lowest such number.
-  auto FindSharedTriangle = [&](int t, int Va, int Vb) -> std::int32_t {
-    const std::int32_t* A = List.data() + Start[Va - 1];
-    const std::int32_t* AEnd = List.data() + Start[Va];
-    const std::int32_t* B = List.data() + Start[Vb - 1];
-    const std::int32_t* BEnd = List.data() + Start[Vb];
-    while (A != AEnd && B != BEnd) {
-      if (*A < *B) {
-        ++A;
-      } else if (*B < *A) {
-        ++B;
-      } else {
-        if (*A != t) return *A;
-        ++A;
-        ++B;
-      }
-    }
-    return -1;
-  };
+  // Across side (a, b) of triangle t lies the first triangle other than t in a's list
+  // that also uses b. One walk through a's list finds both sides at a; one through b's
+  // finds the third.
   ForBlocks([&](int From, int To) {
     for (int t = From; t < To; ++t) {
       // Fetch the list bounds of the corners 16 triangles ahead, the lists 8 ahead.
       if (t + 16 < To)
-        for (int k = 0; k < 3; ++k) __builtin_prefetch(&Start[Corner[(t + 16) * 3 + k] - 1]);
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(&Start[Corners(t + 16)[k] - 1]);
       if (t + 8 < To)
-        for (int k = 0; k < 3; ++k)
-          __builtin_prefetch(List.data() + Start[Corner[(t + 8) * 3 + k] - 1]);
-      TKVXTriangle* T = static_cast<TKVXTriangle*>(Triangles.Items(t));
-      for (int k = 0; k < 3; ++k)
-        T->NeighbourNumber[k] =
-            FindSharedTriangle(t + 1, T->VertexNumber[k], T->VertexNumber[(k + 1) % 3]);
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(List.data() + Start[Corners(t + 8)[k] - 1]);
+      const std::int32_t* V = Corners(t);
+      const std::int32_t A = V[0], B = V[1], C = V[2];
+      const std::int32_t Self = t + 1;
+      std::int32_t AB = -1, BC = -1, CA = -1;
+      for (const TUse *U = List.data() + Start[A - 1], *End = List.data() + Start[A];
+           U != End && (AB < 0 || CA < 0); ++U) {
+        if (U->Triangle == Self) continue;
+        if (AB < 0 && (U->Next == B || U->Previous == B)) AB = U->Triangle;
+        if (CA < 0 && (U->Next == C || U->Previous == C)) CA = U->Triangle;
+      }
+      for (const TUse *U = List.data() + Start[B - 1], *End = List.data() + Start[B]; U != End; ++U)
+        if (U->Triangle != Self && (U->Next == C || U->Previous == C)) {
+          BC = U->Triangle;
+          break;
+        }
+      std::int32_t* N = static_cast<TKVXTriangle*>(Triangles.Items(t))->NeighbourNumber;
+      N[0] = AB;
+      N[1] = BC;
+      N[2] = CA;
     }
   });
 }

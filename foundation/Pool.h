@@ -1,11 +1,12 @@
 // A pool of fixed-size blocks for the millions of small model elements: no per-element
-// heap header, freed blocks are reused, and the memory comes in large chunks (with
-// transparent huge pages where the system offers them), which keeps page faults few.
-// Chunks go back to the system only when the pool itself ends (at program exit).
+// heap header, freed blocks are reused, and the memory comes a huge page at a time
+// (HugeAllocate below), which keeps page faults few. Chunks go back only when the pool
+// itself ends (at program exit).
 #pragma once
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 class TBlockPool {
@@ -73,9 +74,15 @@ class TBlockPool {
 
 // Large working arrays (indexes, per-vertex tables) on transparent huge pages: one page
 // fault per 2 MB instead of per 4 KB, and far fewer TLB misses when they are visited in
-// random order. Small requests, and all requests under AddressSanitizer, use the heap.
+// random order. Blocks of one huge page that are given back are kept (up to 256 MB) for
+// the next such request. Small requests, and all requests under AddressSanitizer, use
+// the heap.
 void* HugeAllocate(size_t Bytes);
 void HugeFree(void* P, size_t Bytes) noexcept;
+
+// Brings about Bytes of fresh memory into the kept blocks, page faults and clearing
+// done: work for an idle core, ahead of a phase that will need the memory.
+void PrepareHugeBlocks(size_t Bytes);
 
 template <class T>
 struct THugeAllocator {
@@ -96,3 +103,30 @@ struct THugeAllocator {
 
 template <class T>
 using THugeVector = std::vector<T, THugeAllocator<T>>;
+
+// An array on huge pages whose items start undefined: for data written in full before
+// it is read, where clearing it first would be wasted work.
+template <class T>
+class THugeBuffer {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  explicit THugeBuffer(size_t N) : FData(static_cast<T*>(HugeAllocate(Bytes(N)))), FCount(N) {}
+  ~THugeBuffer() { HugeFree(FData, Bytes(FCount)); }
+  THugeBuffer(const THugeBuffer&) = delete;
+  THugeBuffer& operator=(const THugeBuffer&) = delete;
+
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T& operator[](size_t i) { return FData[i]; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  size_t size() const { return FCount; }
+
+ private:
+  static size_t Bytes(size_t N) {
+    if (N > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return N * sizeof(T);
+  }
+  T* FData;
+  size_t FCount;
+};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "Streams.h"
 
@@ -39,4 +40,33 @@ TEST(Streams, FileRoundTripAndErrors) {
   } catch (const EFOpenError& E) {
     EXPECT_NE(std::string(E.what()).find("File not found"), std::string::npos);
   }
+}
+
+// Small writes are gathered and handed on in large ones; the position counts what is
+// gathered; seeking hands it on first; what is never flushed is dropped.
+TEST(Streams, BufferedWritesReachTheTargetInOrder) {
+  TMemoryStream Target;
+  {
+    TBufferedWriteStream B(Target, 16);
+    B.WriteBuffer("0123456789", 10);
+    EXPECT_EQ(Target.Size(), 0);
+    EXPECT_EQ(B.Position(), 10);
+    B.WriteBuffer("abcdefghij", 10);  // does not fit: the first ten go on
+    EXPECT_EQ(Target.Size(), 10);
+    B.WriteBuffer(std::string(40, 'z').data(), 40);  // larger than the buffer: straight on
+    EXPECT_EQ(B.Position(), 60);
+    B.SetPosition(2);  // like a header written last
+    B.WriteBuffer("XY", 2);
+    B.Seek(0, TSeekOrigin::End);
+    B.WriteBuffer("!", 1);
+    B.Flush();
+  }
+  const auto& Bytes = Target.Bytes();
+  EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()),
+            "01XY456789abcdefghij" + std::string(40, 'z') + "!");
+  {
+    TBufferedWriteStream B(Target);
+    B.WriteBuffer("lost", 4);
+  }
+  EXPECT_EQ(Target.Size(), 61);
 }
