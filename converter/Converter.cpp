@@ -91,6 +91,8 @@ struct TPiece {
 // unreadable corner.
 void ReadPiece(const TCoordReader& Whole, TPiece& S) {
   TCoordReader R(Whole, S.Begin, Whole.Limit());
+  // A corner line takes at least 6 characters; most take 30 or more.
+  S.Store.Expect(static_cast<size_t>(std::max<std::int64_t>(S.Stop - S.Begin, 0) / 32));
   while (!R.AtEnd() && R.Position() < S.Stop) {
     ++S.Lines;
     if (R.LineIsEmpty()) {

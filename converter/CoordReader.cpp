@@ -87,7 +87,10 @@ namespace {
 constexpr size_t ReadBlock = size_t{1} << 20;
 }
 
-TCoordReader::TCoordReader(std::FILE* File) : FFd(::fileno(File)), FBuffer(ReadBlock) {
+// Read buffers live on huge pages: a reader per piece of a large text would otherwise
+// fault in a megabyte of small pages each time.
+TCoordReader::TCoordReader(std::FILE* File)
+    : FFd(::fileno(File)), FBuffer(std::make_unique<THugeBuffer<char>>(ReadBlock)) {
   struct stat St;
   if (FFd < 0 || ::fstat(FFd, &St) != 0) throw EReadError("Error reading the input file");
   FLimit = S_ISREG(St.st_mode) ? static_cast<std::int64_t>(St.st_size) : 0;
@@ -95,7 +98,7 @@ TCoordReader::TCoordReader(std::FILE* File) : FFd(::fileno(File)), FBuffer(ReadB
 }
 
 TCoordReader::TCoordReader(const char* Data, size_t Size)
-    : FMemData(Data), FLimit(static_cast<std::int64_t>(Size)) {
+    : FMemData(Data ? Data : ""), FLimit(Data ? static_cast<std::int64_t>(Size) : 0) {
   StartAt(0);
 }
 
@@ -105,7 +108,7 @@ TCoordReader::TCoordReader(const TCoordReader& Whole, std::int64_t Begin, std::i
       FBegin(Begin),
       FLimit(std::min(End, Whole.FLimit)),
       FLineFeedMode(Whole.FLineFeedMode) {
-  if (FFd >= 0) FBuffer.resize(ReadBlock);
+  if (FFd >= 0) FBuffer = std::make_unique<THugeBuffer<char>>(ReadBlock);
   StartAt(Begin);
 }
 
@@ -114,7 +117,7 @@ void TCoordReader::StartAt(std::int64_t Offset) {
     FPos = FMemData + std::min(Offset, FLimit);
     FEnd = FMemData + FLimit;
   } else {
-    FPos = FEnd = FBuffer.data();
+    FPos = FEnd = FBuffer->data();
     FNextRead = Offset;
   }
 }
@@ -136,10 +139,10 @@ size_t TCoordReader::ReadAt(std::int64_t Offset, char* Buffer, size_t Count) con
 
 bool TCoordReader::Fill() {
   if (FMemData || FFd < 0) return false;
-  const size_t n = ReadAt(FNextRead, FBuffer.data(), FBuffer.size());
+  const size_t n = ReadAt(FNextRead, FBuffer->data(), FBuffer->size());
   if (n == 0) return false;
   FNextRead += static_cast<std::int64_t>(n);
-  FPos = FBuffer.data();
+  FPos = FBuffer->data();
   FEnd = FPos + n;
   return true;
 }
@@ -154,7 +157,6 @@ void TCoordReader::Rewind() { StartAt(FBegin); }
 bool TCoordReader::ScanForLineMode() {
   // The text ends at its first Ctrl-Z; a carriage return before that decides the mode.
   bool HasCR = false;
-  std::vector<char> Block(FMemData ? 0 : ReadBlock);
   for (std::int64_t At = 0; At < FLimit;) {
     const char* p;
     size_t n;
@@ -162,12 +164,12 @@ bool TCoordReader::ScanForLineMode() {
       p = FMemData + At;
       n = static_cast<size_t>(FLimit - At);
     } else {
-      n = ReadAt(At, Block.data(), Block.size());
+      n = ReadAt(At, FBuffer->data(), FBuffer->size());
       if (n == 0) {
         FLimit = At;  // the file got shorter
         break;
       }
-      p = Block.data();
+      p = FBuffer->data();
     }
     const void* Eof = std::memchr(p, 26, n);
     const size_t Len = Eof ? static_cast<size_t>(static_cast<const char*>(Eof) - p) : n;

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Pool.h"
 
 // A decimal number: optional sign, digits with an optional fraction (at least one digit
 // in all), optional exponent. Nothing else ("inf", "nan", "1,5", hex) is a number, nor
@@ -73,8 +76,8 @@ class TCoordReader {
   void StartAt(std::int64_t Offset);
 
   int FFd = -1;
-  std::vector<char> FBuffer;
-  std::int64_t FNextRead = 0;  // file offset of the byte after the buffered ones
+  std::unique_ptr<THugeBuffer<char>> FBuffer;  // file mode only
+  std::int64_t FNextRead = 0;                  // file offset of the byte after the buffered ones
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
   const char* FMemData = nullptr;

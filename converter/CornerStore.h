@@ -23,11 +23,16 @@ class TCornerStore {
   TCornerStore() = default;
   TCornerStore(const TCornerStore&) = delete;
   TCornerStore& operator=(const TCornerStore&) = delete;
-  TCornerStore(TCornerStore&& Other) noexcept : FBlocks(std::move(Other.FBlocks)) {
+  TCornerStore(TCornerStore&& Other) noexcept
+      : FBlocks(std::move(Other.FBlocks)), FNextCapacity(Other.FNextCapacity) {
     Other.FBlocks.clear();
   }
   TCornerStore& operator=(TCornerStore&&) = delete;
   ~TCornerStore() { Clear(); }
+
+  // Sizes the next new block for about Count more corners: a large text gets blocks of
+  // the largest size at once (each on one huge page) instead of growing to them.
+  void Expect(size_t Count) { FNextCapacity = std::clamp(Count, FirstBlock, LargestBlock); }
 
   void Add(double Y, double X, double Z) {
     if (FBlocks.empty() || FBlocks.back().Count == FBlocks.back().Capacity) NewBlock();
@@ -47,16 +52,18 @@ class TCornerStore {
   void Clear() {
     for (size_t b = 0; b < FBlocks.size(); ++b) Release(b);
     FBlocks.clear();
+    FNextCapacity = FirstBlock;
   }
 
  private:
   void NewBlock() {
     // Small texts take little; large ones soon get blocks of the largest size.
-    const size_t Capacity =
-        FBlocks.empty() ? FirstBlock : std::min(LargestBlock, FBlocks.back().Capacity * 2);
+    const size_t Capacity = FNextCapacity;
     FBlocks.reserve(FBlocks.size() + 1);
     auto* P = static_cast<TCorner*>(HugeAllocate(Capacity * sizeof(TCorner)));
     FBlocks.push_back(TBlock{P, 0, Capacity});
+    FNextCapacity = std::min(LargestBlock, Capacity * 2);
   }
   std::vector<TBlock> FBlocks;
+  size_t FNextCapacity = FirstBlock;
 };
