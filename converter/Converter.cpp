@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "CoordReader.h"
 #include "CornerStore.h"
@@ -117,22 +121,107 @@ void ReadPiece(const TCoordReader& Whole, TPiece& S) {
   S.EndedAt = R.Position();
 }
 
-// Feeds a piece's corners into the model, three to a triangle, in order.
-void MergePiece(TPiece& S, conv::TKelvaneTINModel& Model, int& k, int (&V)[3],
-                std::vector<std::int32_t>& Numbers) {
-  for (size_t b = 0; b < S.Store.BlockCount(); ++b) {
-    const TCornerStore::TBlock& B = S.Store.Block(b);
-    Numbers.resize(B.Count);
-    Model.Vertices.AddVertices(B.Corners, B.Count, Numbers.data());
-    S.Store.Release(b);
-    for (const std::int32_t N : Numbers) {
+// The second pass, on two cores: this thread merges the kept corners into vertices a
+// block at a time (in input order, as merging must be); a helper makes each block's
+// triangles from its vertex numbers while the next block is merged, and in idle moments
+// readies PrepareBytes of memory for the neighbour search. A last incomplete triangle
+// is dropped.
+void MergeCorners(std::vector<TPiece>& Pieces, conv::TKelvaneTINModel& Model, size_t PrepareBytes) {
+  std::vector<std::pair<TPiece*, size_t>> Blocks;
+  for (TPiece& P : Pieces)
+    for (size_t b = 0; b < P.Store.BlockCount(); ++b) Blocks.emplace_back(&P, b);
+  constexpr size_t Slots = 4;  // blocks of numbers in flight
+  std::vector<std::int32_t> Numbers[Slots];
+  std::mutex Lock;
+  std::condition_variable Changed;
+  size_t Merged = 0, Made = 0;  // blocks done by each side
+  bool Stop = false;            // one side failed
+  std::exception_ptr HelperError;
+
+  int k = 0;
+  int V[3];
+  auto MakeTriangles = [&](size_t i) {
+    for (const std::int32_t N : Numbers[i % Slots]) {
       V[k++] = N;
       if (k == 3) {
         Model.Triangles.AddTriangle(V[0], V[1], V[2]);
         k = 0;
       }
     }
+  };
+  auto Helper = [&] {
+    constexpr size_t Step = size_t{2} << 20;
+    size_t Prepared = 0;
+    try {
+      for (size_t i = 0; i < Blocks.size(); ++i) {
+        {
+          std::unique_lock<std::mutex> Hold(Lock);
+          while (Merged <= i && !Stop) {
+            if (Prepared < PrepareBytes) {
+              Hold.unlock();
+              PrepareHugeBlocks(Step);
+              Prepared += Step;
+              Hold.lock();
+            } else {
+              Changed.wait(Hold);
+            }
+          }
+          if (Stop) return;
+        }
+        MakeTriangles(i);
+        {
+          std::lock_guard<std::mutex> Hold(Lock);
+          Made = i + 1;
+        }
+        Changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> Hold(Lock);
+      HelperError = std::current_exception();
+      Stop = true;
+      Changed.notify_all();
+    }
+  };
+  std::thread Worker;
+  try {
+    Worker = std::thread(Helper);
+  } catch (const std::system_error&) {
+    // No second thread: this one makes the triangles too.
   }
+  const bool Alone = !Worker.joinable();
+  try {
+    for (size_t i = 0; i < Blocks.size(); ++i) {
+      if (!Alone) {
+        std::unique_lock<std::mutex> Hold(Lock);
+        Changed.wait(Hold, [&] { return Stop || i < Made + Slots; });
+        if (Stop) break;
+      }
+      auto [Piece, b] = Blocks[i];
+      const TCornerStore::TBlock& B = Piece->Store.Block(b);
+      Numbers[i % Slots].resize(B.Count);
+      Model.Vertices.AddVertices(B.Corners, B.Count, Numbers[i % Slots].data());
+      Piece->Store.Release(b);
+      if (Alone) {
+        MakeTriangles(i);
+        continue;
+      }
+      {
+        std::lock_guard<std::mutex> Hold(Lock);
+        Merged = i + 1;
+      }
+      Changed.notify_all();
+    }
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      Stop = true;
+    }
+    Changed.notify_all();
+    if (Worker.joinable()) Worker.join();
+    throw;
+  }
+  if (!Alone) Worker.join();
+  if (HelperError) std::rethrow_exception(HelperError);
 }
 
 // Texts are read in pieces of at least this size, at most PieceCount of them.
@@ -208,26 +297,10 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
   Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
 
-  // Second pass: the kept corners go into the model, three to a triangle, in input order
-  // (a last incomplete triangle is dropped).
-  int k = 0;
-  int V[3];
-  // Meanwhile another core readies the memory the neighbour search will fill (a copy of
-  // each corner and a list entry of 12 bytes for it), so that the search finds it at hand.
-  std::thread Preparer;
-  try {
-    Preparer = std::thread([Corners] { PrepareHugeBlocks(static_cast<size_t>(Corners) * 16); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the search gets its memory itself.
-  }
-  std::vector<std::int32_t> Numbers;
-  try {
-    for (TPiece& P : Pieces) MergePiece(P, *Model, k, V, Numbers);
-  } catch (...) {
-    if (Preparer.joinable()) Preparer.join();
-    throw;
-  }
-  if (Preparer.joinable()) Preparer.join();
+  // Second pass: the kept corners go into the model, three to a triangle, in input
+  // order. The memory readied meanwhile is what the neighbour search fills: a copy of
+  // each corner and a list entry of 12 bytes for it.
+  MergeCorners(Pieces, *Model, static_cast<size_t>(Corners) * 16);
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";

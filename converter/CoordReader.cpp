@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Baseobj.h"
+#include "Parallel.h"
 
 namespace {
 // Powers of ten that a double holds exactly.
@@ -156,29 +157,54 @@ void TCoordReader::Rewind() { StartAt(FBegin); }
 
 bool TCoordReader::ScanForLineMode() {
   // The text ends at its first Ctrl-Z; a carriage return before that decides the mode.
-  bool HasCR = false;
-  for (std::int64_t At = 0; At < FLimit;) {
-    const char* p;
-    size_t n;
-    if (FMemData) {
-      p = FMemData + At;
-      n = static_cast<size_t>(FLimit - At);
-    } else {
-      n = ReadAt(At, FBuffer->data(), FBuffer->size());
-      if (n == 0) {
-        FLimit = At;  // the file got shorter
-        break;
+  // A large text is scanned in parts at once.
+  constexpr std::int64_t Part = std::int64_t{16} << 20;
+  const std::int64_t Size = FLimit;
+  const size_t Parts = static_cast<size_t>((Size + Part - 1) / Part);
+  struct TFound {
+    std::int64_t CtrlZ = -1;  // offset of the part's first Ctrl-Z
+    bool CR = false;          // a carriage return before it (or in the whole part)
+    std::int64_t Short = -1;  // where the file ended early, if it did
+  };
+  std::vector<TFound> Found(Parts);
+  RunTasks(Parts, [&](size_t i) {
+    const std::int64_t From = static_cast<std::int64_t>(i) * Part;
+    const std::int64_t To = std::min(Size, From + Part);
+    std::unique_ptr<THugeBuffer<char>> Buffer;
+    if (!FMemData) Buffer = std::make_unique<THugeBuffer<char>>(ReadBlock);
+    TFound& F = Found[i];
+    for (std::int64_t At = From; At < To;) {
+      const char* p;
+      size_t n;
+      if (FMemData) {
+        p = FMemData + At;
+        n = static_cast<size_t>(To - At);
+      } else {
+        n = ReadAt(At, Buffer->data(),
+                   static_cast<size_t>(std::min<std::int64_t>(ReadBlock, To - At)));
+        if (n == 0) {
+          F.Short = At;
+          return;
+        }
+        p = Buffer->data();
       }
-      p = FBuffer->data();
+      const void* Eof = std::memchr(p, 26, n);
+      const size_t Len = Eof ? static_cast<size_t>(static_cast<const char*>(Eof) - p) : n;
+      if (!F.CR && std::memchr(p, '\r', Len)) F.CR = true;
+      if (Eof) {
+        F.CtrlZ = At + static_cast<std::int64_t>(Len);
+        return;
+      }
+      At += static_cast<std::int64_t>(n);
     }
-    const void* Eof = std::memchr(p, 26, n);
-    const size_t Len = Eof ? static_cast<size_t>(static_cast<const char*>(Eof) - p) : n;
-    if (!HasCR && std::memchr(p, '\r', Len)) HasCR = true;
-    if (Eof) {
-      FLimit = At + static_cast<std::int64_t>(Len);
+  });
+  bool HasCR = false;
+  for (const TFound& F : Found) {
+    HasCR = HasCR || F.CR;
+    if (F.CtrlZ >= 0 || F.Short >= 0) {
+      FLimit = F.CtrlZ >= 0 ? F.CtrlZ : F.Short;  // the file may have got shorter
       break;
     }
-    At += static_cast<std::int64_t>(n);
   }
   FLineFeedMode = !HasCR;
   Rewind();

@@ -179,7 +179,7 @@ void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbe
   // Positions in input order touch the table anywhere. Each position's cell is worked
   // out SlotAhead positions early and its table slot fetched; CandidateAhead positions
   // early, the first vertex of the cell is fetched. The cells wait in a ring.
-  constexpr size_t SlotAhead = 24, CandidateAhead = 12, Ring = 32;
+  constexpr size_t SlotAhead = 64, CandidateAhead = 32, Ring = 128;
   static_assert(Ring > SlotAhead, "a cell must wait until its position is added");
   TCell Cells[Ring];
   auto Ahead = [&](size_t j) {
@@ -310,7 +310,7 @@ void TKelvaneTINModel::BuildNeighbours() {
   // triangle's two other corners. Input order touches vertices anywhere, so the passes
   // fetch a few triangles ahead. Every thread reads all triangles but writes only for
   // the vertices of its range.
-  constexpr int Ahead = 12;
+  constexpr int Ahead = 32;
   THugeVector<std::int32_t> Start(static_cast<size_t>(NV) + 1, 0);
   ForVertexRanges([&](std::int32_t Lo, std::int32_t Hi) {
     for (int t = 0; t < NT; ++t) {
@@ -350,11 +350,11 @@ void TKelvaneTINModel::BuildNeighbours() {
   // finds the third.
   ForBlocks([&](int From, int To) {
     for (int t = From; t < To; ++t) {
-      // Fetch the list bounds of the corners 16 triangles ahead, the lists 8 ahead.
+      // Fetch the list bounds of the corners 32 triangles ahead, the lists 16 ahead.
+      if (t + 32 < To)
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(&Start[Corners(t + 32)[k] - 1]);
       if (t + 16 < To)
-        for (int k = 0; k < 2; ++k) __builtin_prefetch(&Start[Corners(t + 16)[k] - 1]);
-      if (t + 8 < To)
-        for (int k = 0; k < 2; ++k) __builtin_prefetch(List.data() + Start[Corners(t + 8)[k] - 1]);
+        for (int k = 0; k < 2; ++k) __builtin_prefetch(List.data() + Start[Corners(t + 16)[k] - 1]);
       const std::int32_t* V = Corners(t);
       const std::int32_t A = V[0], B = V[1], C = V[2];
       const std::int32_t Self = t + 1;

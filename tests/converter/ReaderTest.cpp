@@ -128,3 +128,22 @@ TEST(CoordReader, LineFeedsOnlyWhenNoCarriageReturnBeforeTheEnd) {
   TCoordReader B(WithoutCR.data(), WithoutCR.size());
   EXPECT_TRUE(B.ScanForLineMode());
 }
+
+// A large text is scanned in parts at once: the first Ctrl-Z anywhere ends it, and only
+// a carriage return before that end counts.
+TEST(CoordReader, LargeTextsEndAtTheFirstCtrlZWhereverItIs) {
+  std::string Text(40u << 20, ' ');
+  for (size_t i = 99; i < Text.size(); i += 100) Text[i] = '\n';
+  const size_t CtrlZ = (20u << 20) + 7, LaterCR = 30u << 20;
+  Text[LaterCR] = '\r';
+  Text[CtrlZ] = 26;
+  Text[(36u << 20) + 1] = 26;
+  TCoordReader A(Text.data(), Text.size());
+  EXPECT_TRUE(A.ScanForLineMode());
+  EXPECT_EQ(A.Limit(), static_cast<std::int64_t>(CtrlZ));
+
+  Text[(17u << 20) + 3] = '\r';  // before the end, in another part
+  TCoordReader B(Text.data(), Text.size());
+  EXPECT_FALSE(B.ScanForLineMode());
+  EXPECT_EQ(B.Limit(), static_cast<std::int64_t>(CtrlZ));
+}
