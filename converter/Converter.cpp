@@ -128,8 +128,12 @@ void ReadPiece(const TCoordReader& Whole, TPiece& S) {
 // is dropped.
 void MergeCorners(std::vector<TPiece>& Pieces, conv::TKelvaneTINModel& Model, size_t PrepareBytes) {
   std::vector<std::pair<TPiece*, size_t>> Blocks;
+  size_t Corners = 0;
   for (TPiece& P : Pieces)
-    for (size_t b = 0; b < P.Store.BlockCount(); ++b) Blocks.emplace_back(&P, b);
+    for (size_t b = 0; b < P.Store.BlockCount(); ++b) {
+      Blocks.emplace_back(&P, b);
+      Corners += P.Store.Block(b).Count;
+    }
   constexpr size_t Slots = 4;  // blocks of numbers in flight
   std::vector<std::int32_t> Numbers[Slots];
   std::mutex Lock;
@@ -150,21 +154,19 @@ void MergeCorners(std::vector<TPiece>& Pieces, conv::TKelvaneTINModel& Model, si
     }
   };
   auto Helper = [&] {
-    constexpr size_t Step = size_t{2} << 20;
-    size_t Prepared = 0;
     try {
       for (size_t i = 0; i < Blocks.size(); ++i) {
         {
           std::unique_lock<std::mutex> Hold(Lock);
           while (Merged <= i && !Stop) {
-            if (Prepared < PrepareBytes) {
-              Hold.unlock();
-              PrepareHugeBlocks(Step);
-              Prepared += Step;
-              Hold.lock();
-            } else {
-              Changed.wait(Hold);
-            }
+            // While waiting anyway: ready the room of the vertices to come (about one
+            // per six corners in a mesh), then the memory of the neighbour search, as
+            // far as blocks of corners merged already do not provide it.
+            Hold.unlock();
+            const bool Added =
+                Model.Vertices.PrepareRoom(Corners / 5) || PrepareHugeBlock(PrepareBytes);
+            Hold.lock();
+            if (!Added && Merged <= i && !Stop) Changed.wait(Hold);
           }
           if (Stop) return;
         }

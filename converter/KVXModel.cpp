@@ -81,6 +81,9 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
   // Room for every position to be a new vertex, so the array never moves while it
   // fills; untouched room costs address space only.
   FCoords.reserve(static_cast<size_t>(std::min(Count() + std::max(ExpectedCount, 0), 1 << 27)) + 1);
+  FRoom = reinterpret_cast<char*>(FCoords.data());
+  FRoomBytes = FCoords.capacity() * sizeof(TCoord);
+  FRoomReady = 0;
   for (int n = 1; n <= Count(); ++n) {
     const TKVXVertex* V = VertexByNumber(n);
     FCoords.push_back({V->X, V->Y, V->Z, 0});
@@ -117,6 +120,18 @@ void TKVXVertices::GrowTable() {
     while (FTable[Slot].Head != 0) Slot = (Slot + 1) & FMask;
     FTable[Slot] = E;
   }
+}
+
+bool TKVXVertices::PrepareRoom(size_t Vertices) {
+  constexpr size_t Step = size_t{2} << 20;
+  const size_t Want = std::min(FRoomBytes, Vertices * sizeof(TCoord));
+  const size_t From = FRoomReady.load();
+  if (From >= Want) return false;
+  const size_t Bytes = std::min(Step, Want - From);
+  // Only the system's page tables change: the adding thread may be writing nearby.
+  PopulateMemory(FRoom + From, Bytes);
+  FRoomReady = From + Bytes;
+  return true;
 }
 
 int TKVXVertices::IndexSlot(double X, double Y) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -69,6 +70,10 @@ class TKVXVertices : public TOwnedObjectList {
   int FindVertex(double X, double Y, double Z, int& Slot) const;
   // The home slot of the cell of a plan position.
   int IndexSlot(double X, double Y) const;
+  // Takes the page faults for the room of the first Vertices vertices ahead of their
+  // adding, 2 MB per call; false when that much is ready. For a second thread while the
+  // positions are added (after SetUpIndex, from one thread at a time).
+  bool PrepareRoom(size_t Vertices);
   // AddVertex for N positions in order; Numbers receives their vertex numbers. Faster
   // than one at a time: it fetches what the coming positions will compare with.
   void AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers);
@@ -124,6 +129,10 @@ class TKVXVertices : public TOwnedObjectList {
     std::int32_t Next = 0;
   };
   THugeVector<TCoord> FCoords{TCoord{}};
+  // The room reserved for FCoords, and how much of it PrepareRoom has readied.
+  char* FRoom = nullptr;
+  size_t FRoomBytes = 0;
+  std::atomic<size_t> FRoomReady{0};
 };
 
 class TKVXTriangle : public TKVXObject {

@@ -8,6 +8,38 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+// Passes everything on to the file, asking the system to start writing each further
+// 8 MB to disk as soon as it has been handed over.
+class TWritebackStream : public TStream {
+ public:
+  TWritebackStream(TStream& Target, int Fd) : FTarget(Target), FFd(Fd) {}
+  const char* ClassName() const override { return "TWritebackStream"; }
+  size_t Read(void* Buffer, size_t Count) override { return FTarget.Read(Buffer, Count); }
+  void Write(const void* Buffer, size_t Count) override {
+    FTarget.Write(Buffer, Count);
+    FWritten += static_cast<std::int64_t>(Count);
+    if (FWritten - FStarted >= Step) {
+      // Only a hint: what is still in the stream's own buffer is synced at the end.
+      ::sync_file_range(FFd, FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+      FStarted = FWritten;
+    }
+  }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    return FTarget.Seek(Offset, Origin);
+  }
+  std::int64_t Size() override { return FTarget.Size(); }
+
+ private:
+  static constexpr std::int64_t Step = std::int64_t{8} << 20;
+  TStream& FTarget;
+  int FFd;
+  std::int64_t FWritten = 0, FStarted = 0;
+};
+}  // namespace
+
+TStream& TSafeOutputFile::Stream() { return *FWriteback; }
+
 TSafeOutputFile::TSafeOutputFile(const std::string& Target) : FTarget(Target) {
   std::vector<char> Name(Target.begin(), Target.end());
   const char Suffix[] = ".tmp-XXXXXX";
@@ -29,10 +61,22 @@ TSafeOutputFile::TSafeOutputFile(const std::string& Target) : FTarget(Target) {
     ::unlink(FTempName.c_str());
     throw EFCreateError("Cannot create file \"" + Target + "\". " + std::strerror(Err));
   }
-  FStream = new TFileStream(F, Target);
+  try {
+    FStream = new TFileStream(F, Target);
+    FWriteback = new TWritebackStream(*FStream, Fd);
+  } catch (...) {
+    if (FStream)
+      delete FStream;
+    else
+      std::fclose(F);
+    ::unlink(FTempName.c_str());
+    throw;
+  }
+  FFd = Fd;
 }
 
 TSafeOutputFile::~TSafeOutputFile() {
+  delete FWriteback;
   delete FStream;
   if (!FCommitted) ::unlink(FTempName.c_str());
 }

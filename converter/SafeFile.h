@@ -1,5 +1,7 @@
 // An output file written beside its target under a temporary name and renamed over the
-// target only once complete, so a failed run leaves an existing file untouched.
+// target only once complete, so a failed run leaves an existing file untouched. The
+// system starts writing the data to disk while the rest is still being written, so the
+// sync before the rename has little left to wait for.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +18,7 @@ class TSafeOutputFile {
   TSafeOutputFile(const TSafeOutputFile&) = delete;
   TSafeOutputFile& operator=(const TSafeOutputFile&) = delete;
 
-  TStream& Stream() { return *FStream; }
+  TStream& Stream();
   // Flushes, syncs and renames over the target.
   void Commit();
 
@@ -24,5 +26,7 @@ class TSafeOutputFile {
   std::string FTarget;
   std::string FTempName;
   TFileStream* FStream = nullptr;
+  TStream* FWriteback = nullptr;
+  int FFd = -1;
   bool FCommitted = false;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -115,31 +116,42 @@ void HugeFree(void* P, size_t Bytes) noexcept {
   ::operator delete(P);
 }
 
-void PrepareHugeBlocks(size_t Bytes) {
-#ifndef KVX_POOL_DISABLED
-  for (size_t Done = 0; Done < Bytes; Done += HugePage) {
-    {
-      std::lock_guard<std::mutex> Hold(KeptLock);
-      if (KeptBlocks().size() >= KeptBlocksMax) return;
-    }
-    void* P;
-    try {
-      P = MapHuge(HugePage);
-    } catch (const std::bad_alloc&) {
-      return;  // only a preparation: the real request will report the shortage
-    }
+void PopulateMemory(void* P, size_t Bytes) {
 #ifdef MADV_POPULATE_WRITE
-    if (::madvise(P, HugePage, MADV_POPULATE_WRITE) != 0)
-#endif
-      for (size_t At = 0; At < HugePage; At += 4096) static_cast<volatile char*>(P)[At] = 0;
-    std::lock_guard<std::mutex> Hold(KeptLock);
-    if (KeptBlocks().size() >= KeptBlocksMax) {
-      ::munmap(P, HugePage);
-      return;
-    }
-    KeptBlocks().push_back(P);
-  }
+  // Whole pages from the one holding P. Without the system's help this is left undone:
+  // it only saves time later.
+  const auto Start = reinterpret_cast<std::uintptr_t>(P) & ~std::uintptr_t{4095};
+  const auto End = reinterpret_cast<std::uintptr_t>(P) + Bytes;
+  if (Bytes != 0) ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_POPULATE_WRITE);
 #else
+  (void)P;
   (void)Bytes;
+#endif
+}
+
+bool PrepareHugeBlock(size_t KeptBytes) {
+#ifndef KVX_POOL_DISABLED
+  const size_t Want = std::min(KeptBlocksMax, (KeptBytes + HugePage - 1) / HugePage);
+  {
+    std::lock_guard<std::mutex> Hold(KeptLock);
+    if (KeptBlocks().size() >= Want) return false;
+  }
+  void* P;
+  try {
+    P = MapHuge(HugePage);
+  } catch (const std::bad_alloc&) {
+    return false;  // only a preparation: the real request will report the shortage
+  }
+  PopulateMemory(P, HugePage);
+  std::lock_guard<std::mutex> Hold(KeptLock);
+  if (KeptBlocks().size() >= KeptBlocksMax) {
+    ::munmap(P, HugePage);
+    return false;
+  }
+  KeptBlocks().push_back(P);
+  return true;
+#else
+  (void)KeptBytes;
+  return false;
 #endif
 }

@@ -80,9 +80,14 @@ class TBlockPool {
 void* HugeAllocate(size_t Bytes);
 void HugeFree(void* P, size_t Bytes) noexcept;
 
-// Brings about Bytes of fresh memory into the kept blocks, page faults and clearing
-// done: work for an idle core, ahead of a phase that will need the memory.
-void PrepareHugeBlocks(size_t Bytes);
+// Takes the page faults (and the clearing) of a range of mapped memory now, without
+// changing what it holds.
+void PopulateMemory(void* P, size_t Bytes);
+
+// Adds one fresh block, page faults and clearing done, to the kept blocks if they hold
+// less than KeptBytes; false when nothing was added. Work for an idle core, ahead of a
+// phase that will need that much memory.
+bool PrepareHugeBlock(size_t KeptBytes);
 
 template <class T>
 struct THugeAllocator {

@@ -35,7 +35,8 @@ TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
   const size_t BigBytes = 5 * Block + 12345;  // more than the kept blocks, not a multiple
   void* Big = HugeAllocate(BigBytes);
   FillWith(Big, BigBytes, 0xAB);
-  PrepareHugeBlocks(3 * Block);
+  while (PrepareHugeBlock(3 * Block)) {
+  }
   std::vector<void*> Again;
   for (int i = 0; i < 4; ++i) {
     Again.push_back(HugeAllocate(Block - 100));
