@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -78,6 +79,7 @@ struct TPiece {
   double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
   std::int64_t EndedAt = 0;  // where the piece's last line ended
   TCornerStore Store;
+  bool Merged = false;  // its corners went into a model, and the store gave them back
 
   // Forgets what was read, to read the piece again from another start.
   void Reset(std::int64_t NewBegin, std::int64_t NewStop) {
@@ -88,6 +90,7 @@ struct TPiece {
     MinY = MinX = 1e99;
     MaxY = MaxX = -1e99;
     Store.Clear();
+    Merged = false;
   }
 };
 
@@ -121,109 +124,25 @@ void ReadPiece(const TCoordReader& Whole, TPiece& S) {
   S.EndedAt = R.Position();
 }
 
-// The second pass, on two cores: this thread merges the kept corners into vertices a
-// block at a time (in input order, as merging must be); a helper makes each block's
-// triangles from its vertex numbers while the next block is merged, and in idle moments
-// readies PrepareBytes of memory for the neighbour search. A last incomplete triangle
-// is dropped.
-void MergeCorners(std::vector<TPiece>& Pieces, conv::TKelvaneTINModel& Model, size_t PrepareBytes) {
-  std::vector<std::pair<TPiece*, size_t>> Blocks;
-  size_t Corners = 0;
-  for (TPiece& P : Pieces)
-    for (size_t b = 0; b < P.Store.BlockCount(); ++b) {
-      Blocks.emplace_back(&P, b);
-      Corners += P.Store.Block(b).Count;
-    }
-  constexpr size_t Slots = 4;  // blocks of numbers in flight
-  std::vector<std::int32_t> Numbers[Slots];
-  std::mutex Lock;
-  std::condition_variable Changed;
-  size_t Merged = 0, Made = 0;  // blocks done by each side
-  bool Stop = false;            // one side failed
-  std::exception_ptr HelperError;
-
-  int k = 0;
-  int V[3];
-  auto MakeTriangles = [&](size_t i) {
-    for (const std::int32_t N : Numbers[i % Slots]) {
+// Feeds a piece's kept corners into the model, three to a triangle, in order (k and V
+// carry an unfinished triangle on to the next piece), giving each block back once it is
+// merged.
+void MergePiece(TPiece& P, conv::TKelvaneTINModel& Model, int& k, int (&V)[3],
+                std::vector<std::int32_t>& Numbers) {
+  P.Merged = true;
+  for (size_t b = 0; b < P.Store.BlockCount(); ++b) {
+    const TCornerStore::TBlock& B = P.Store.Block(b);
+    Numbers.resize(B.Count);
+    Model.Vertices.AddVertices(B.Corners, B.Count, Numbers.data());
+    P.Store.Release(b);
+    for (const std::int32_t N : Numbers) {
       V[k++] = N;
       if (k == 3) {
         Model.Triangles.AddTriangle(V[0], V[1], V[2]);
         k = 0;
       }
     }
-  };
-  auto Helper = [&] {
-    try {
-      for (size_t i = 0; i < Blocks.size(); ++i) {
-        {
-          std::unique_lock<std::mutex> Hold(Lock);
-          while (Merged <= i && !Stop) {
-            // While waiting anyway: ready the room of the vertices to come (about one
-            // per six corners in a mesh), then the memory of the neighbour search, as
-            // far as blocks of corners merged already do not provide it.
-            Hold.unlock();
-            const bool Added =
-                Model.Vertices.PrepareRoom(Corners / 5) || PrepareHugeBlock(PrepareBytes);
-            Hold.lock();
-            if (!Added && Merged <= i && !Stop) Changed.wait(Hold);
-          }
-          if (Stop) return;
-        }
-        MakeTriangles(i);
-        {
-          std::lock_guard<std::mutex> Hold(Lock);
-          Made = i + 1;
-        }
-        Changed.notify_all();
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> Hold(Lock);
-      HelperError = std::current_exception();
-      Stop = true;
-      Changed.notify_all();
-    }
-  };
-  std::thread Worker;
-  try {
-    Worker = std::thread(Helper);
-  } catch (const std::system_error&) {
-    // No second thread: this one makes the triangles too.
   }
-  const bool Alone = !Worker.joinable();
-  try {
-    for (size_t i = 0; i < Blocks.size(); ++i) {
-      if (!Alone) {
-        std::unique_lock<std::mutex> Hold(Lock);
-        Changed.wait(Hold, [&] { return Stop || i < Made + Slots; });
-        if (Stop) break;
-      }
-      auto [Piece, b] = Blocks[i];
-      const TCornerStore::TBlock& B = Piece->Store.Block(b);
-      Numbers[i % Slots].resize(B.Count);
-      Model.Vertices.AddVertices(B.Corners, B.Count, Numbers[i % Slots].data());
-      Piece->Store.Release(b);
-      if (Alone) {
-        MakeTriangles(i);
-        continue;
-      }
-      {
-        std::lock_guard<std::mutex> Hold(Lock);
-        Merged = i + 1;
-      }
-      Changed.notify_all();
-    }
-  } catch (...) {
-    {
-      std::lock_guard<std::mutex> Hold(Lock);
-      Stop = true;
-    }
-    Changed.notify_all();
-    if (Worker.joinable()) Worker.join();
-    throw;
-  }
-  if (!Alone) Worker.join();
-  if (HelperError) std::rethrow_exception(HelperError);
 }
 
 // Texts are read in pieces of at least this size, at most PieceCount of them.
@@ -248,10 +167,10 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   const std::int64_t Limit = Reader.Limit();
 
   // First pass: read and check every corner line, keep the corners and measure the plan
-  // extents. A large text is read in pieces at once, each from a line start. A piece's
-  // reading holds only if the piece before it ended its last line right where the piece
-  // begins; when a corner ran on across that point, the piece is read again from where
-  // the one before it ended.
+  // extents; second pass: merge the kept corners into the model. A large text is read in
+  // pieces, each from a line start. A piece's reading holds only if the piece before it
+  // ended its last line right where the piece begins; when a corner ran on across that
+  // point, the piece is read again from where the one before it ended.
   if (PieceLength < 0) PieceLength = std::max(PieceMinimum, (Limit + PieceCount - 1) / PieceCount);
   std::vector<TPiece> Pieces(1);
   if (PieceLength > 0)
@@ -264,45 +183,198 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
     }
   for (size_t i = 0; i < Pieces.size(); ++i)
     Pieces[i].Stop = i + 1 < Pieces.size() ? Pieces[i + 1].Begin : Limit;
-  // Each thread takes the next unread piece, so a slower core simply reads fewer.
-  RunTasks(Pieces.size(), [&](size_t i) { ReadPiece(Reader, Pieces[i]); });
 
+  // The passes overlap: helper threads read the pieces (each taking the next unread
+  // one) while this thread checks them in order and merges each checked piece into the
+  // model. Nothing is written unless every line reads, so the outcome is that of two
+  // passes one after the other. When all pieces are read, the helpers ready memory for
+  // what follows.
+  const size_t N = Pieces.size();
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<char> Done(N, 0);  // read by a helper
+  std::atomic<size_t> NextToRead{1};
+  bool Stop = false;  // the helpers should stop: an error, or the merge is over
+  size_t MergedPieces = 0;
+  const size_t ReadAhead = 2 + TaskThreads();
+  std::exception_ptr HelperError;
+  std::unique_ptr<conv::TKelvaneTINModel> Model;
+  conv::TKelvaneTINModel* Shared = nullptr;  // the model, once the helpers may use it
+  size_t PrepareVertices = 0, PrepareBytes = 0;
+  auto Helper = [&] {
+    try {
+      for (size_t i; (i = NextToRead.fetch_add(1)) < N;) {
+        {
+          // Kept corners cost memory: read only a few pieces ahead of the merge.
+          std::unique_lock<std::mutex> Hold(Lock);
+          Changed.wait(Hold, [&] { return Stop || i < MergedPieces + ReadAhead; });
+          if (Stop) return;
+        }
+        ReadPiece(Reader, Pieces[i]);
+        std::lock_guard<std::mutex> Hold(Lock);
+        Done[i] = 1;
+        Changed.notify_all();
+        if (Stop) return;
+      }
+      // Ready the room of the vertices to come (about one per six corners in a mesh),
+      // then the memory of the neighbour search, as far as the corner blocks given back
+      // do not provide it; only while the merge goes on.
+      std::unique_lock<std::mutex> Hold(Lock);
+      while (!Stop) {
+        const size_t Count = PrepareVertices, Bytes = PrepareBytes;
+        conv::TKelvaneTINModel* M = Shared;
+        Hold.unlock();
+        const bool Added =
+            (M && M->Vertices.PrepareRoom(Count)) || (Bytes > 0 && PrepareHugeBlock(Bytes));
+        Hold.lock();
+        if (!Added && !Stop) Changed.wait(Hold);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> Hold(Lock);
+      HelperError = std::current_exception();
+      Stop = true;
+      Changed.notify_all();
+    }
+  };
+  std::vector<std::thread> Helpers;
+  auto StopHelpers = [&] {
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      Stop = true;
+    }
+    Changed.notify_all();
+    for (std::thread& T : Helpers) T.join();
+    Helpers.clear();
+  };
+  struct TJoin {
+    decltype(StopHelpers)& Stop;
+    ~TJoin() { Stop(); }
+  } JoinOnExit{StopHelpers};
+  for (unsigned t = 1; t < TaskThreads() && t < N; ++t) {
+    try {
+      Helpers.emplace_back(Helper);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, or none: this thread reads what they do not
+    }
+  }
+
+  // Checks pieces in order, as far as they are read (and at least up to piece Need - 1):
+  // each must begin where the one before it ended, or is read again from there. False
+  // after printing a read error.
+  size_t Checked = 0;
   long long Lines = 0, Corners = 0, LooseLine = 0;
   double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
-  for (size_t i = 0; i < Pieces.size(); ++i) {
-    TPiece& P = Pieces[i];
-    if (i > 0 && P.Begin != Pieces[i - 1].EndedAt) {
-      const std::int64_t Begin = Pieces[i - 1].EndedAt;
-      P.Reset(Begin, std::max(Begin, P.Stop));
-      ReadPiece(Reader, P);
+  auto CheckPieces = [&](size_t Need) -> bool {
+    while (Checked < N) {
+      {
+        std::unique_lock<std::mutex> Hold(Lock);
+        if (!Done[Checked]) {
+          if (Checked >= Need) return true;
+          if (Helpers.empty() || HelperError) {
+            // Nobody else will read it.
+            Hold.unlock();
+            if (HelperError) std::rethrow_exception(HelperError);
+            ReadPiece(Reader, Pieces[Checked]);
+            Hold.lock();
+            Done[Checked] = 1;
+          } else {
+            Changed.wait(Hold, [&] { return Done[Checked] || HelperError; });
+            continue;
+          }
+        }
+      }
+      TPiece& P = Pieces[Checked];
+      if (Checked > 0 && P.Begin != Pieces[Checked - 1].EndedAt) {
+        const std::int64_t Begin = Pieces[Checked - 1].EndedAt;
+        P.Reset(Begin, std::max(Begin, P.Stop));
+        ReadPiece(Reader, P);
+      }
+      if (P.BadLine != 0) {
+        Out << "Error reading line " << Lines + P.BadLine << '\n';
+        return false;
+      }
+      if (LooseLine == 0 && P.LooseEmptyLine[Corners % 3] != 0)
+        LooseLine = Lines + P.LooseEmptyLine[Corners % 3];
+      Lines += P.Lines;
+      Corners += P.Corners;
+      MinY = std::min(MinY, P.MinY);
+      MinX = std::min(MinX, P.MinX);
+      MaxY = std::max(MaxY, P.MaxY);
+      MaxX = std::max(MaxX, P.MaxX);
+      ++Checked;
     }
-    if (P.BadLine != 0) {
-      Out << "Error reading line " << Lines + P.BadLine << '\n';
-      return nullptr;
-    }
-    if (LooseLine == 0 && P.LooseEmptyLine[Corners % 3] != 0)
-      LooseLine = Lines + P.LooseEmptyLine[Corners % 3];
-    Lines += P.Lines;
-    Corners += P.Corners;
-    MinY = std::min(MinY, P.MinY);
-    MinX = std::min(MinX, P.MinX);
-    MaxY = std::max(MaxY, P.MaxY);
-    MaxX = std::max(MaxX, P.MaxX);
+    return true;
+  };
+  auto Expected = [&](double Count) {
+    return static_cast<int>(std::clamp(Count, 0.0, static_cast<double>(0x3FFFFFFF)));
+  };
+
+  // Piece 0 is read here, so that merging can begin at once. The index is set up for
+  // the extents of the pieces checked so far, with the count of corners the whole text
+  // will likely hold; once all pieces are checked, it must suit the extents of all.
+  ReadPiece(Reader, Pieces[0]);
+  Done[0] = 1;
+  if (!CheckPieces(1)) return nullptr;
+  Model = std::make_unique<conv::TKelvaneTINModel>();
+  const std::int64_t ReadSoFar = std::max<std::int64_t>(Pieces[Checked - 1].EndedAt, 1);
+  const int Likely = Expected(static_cast<double>(Corners) * static_cast<double>(Limit) /
+                              static_cast<double>(ReadSoFar));
+  Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
+  {
+    std::lock_guard<std::mutex> Hold(Lock);
+    Shared = Model.get();
+    PrepareVertices = static_cast<size_t>(Likely) / 5;
   }
+  Changed.notify_all();
+  int k = 0;
+  int V[3];
+  std::vector<std::int32_t> Numbers;
+  bool Suits = false;  // the index is known to suit the whole text
+  for (size_t i = 0; i < N; ++i) {
+    if (!CheckPieces(i + 1)) return nullptr;
+    if (!Suits && Checked == N) {
+      if (!Model->Vertices.IndexSuits(MaxY, MaxX, MinY, MinX)) break;
+      Suits = true;
+      {
+        std::lock_guard<std::mutex> Hold(Lock);
+        // The neighbour search takes 16 bytes a corner; the index, given back after the
+        // merge, provides about half of them.
+        PrepareBytes = static_cast<size_t>(Corners) * 8;
+      }
+      Changed.notify_all();
+    }
+    MergePiece(Pieces[i], *Model, k, V, Numbers);
+    {
+      std::lock_guard<std::mutex> Hold(Lock);
+      MergedPieces = i + 1;
+    }
+    Changed.notify_all();
+  }
+  if (!CheckPieces(N)) return nullptr;
   // Read errors anywhere come before this one.
   if (LooseLine != 0) {
     Out << "Expected coordinates at line " << LooseLine << '\n';
     return nullptr;
   }
-
-  auto Model = std::make_unique<conv::TKelvaneTINModel>();
-  const int Expected = Corners > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(Corners);
-  Model->Vertices.SetUpIndex(Expected, CoincidenceTolerance, MaxY, MaxX, MinY, MinX);
-
-  // Second pass: the kept corners go into the model, three to a triangle, in input
-  // order. The memory readied meanwhile is what the neighbour search fills: a copy of
-  // each corner and a list entry of 12 bytes for it.
-  MergeCorners(Pieces, *Model, static_cast<size_t>(Corners) * 16);
+  if (!Suits) {
+    // The whole text needs another index: merge everything again.
+    StopHelpers();
+    Model = std::make_unique<conv::TKelvaneTINModel>();
+    Model->Vertices.SetUpIndex(Expected(static_cast<double>(Corners)), CoincidenceTolerance, MaxY,
+                               MaxX, MinY, MinX);
+    k = 0;
+    for (TPiece& P : Pieces) {
+      if (P.Merged) {
+        // Its corners were given back: the piece reads the same again.
+        const std::int64_t Begin = P.Begin, Stop = P.Stop;
+        P.Reset(Begin, Stop);
+        ReadPiece(Reader, P);
+      }
+      MergePiece(P, *Model, k, V, Numbers);
+    }
+  }
+  StopHelpers();
+  Model->Vertices.ReleaseIndex();
 
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";

@@ -54,17 +54,8 @@ std::int32_t CellCoord(double V) {
 void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX,
                               double MinY, double MinX) {
   FTolerance = Tolerance;
-  FCellSize = Tolerance > 0 && std::isfinite(Tolerance) ? Tolerance * CellsPerTolerance : 1.0;
-  const bool HaveExtents =
-      MinX <= MaxX && MinY <= MaxY && std::isfinite(MaxX - MinX) && std::isfinite(MaxY - MinY);
-  if (HaveExtents) {
-    // Very wide models get wider cells, so that their cell numbers never clamp; models
-    // far from the origin get cells far wider than the rounding of their coordinates.
-    const double Extent = std::max(MaxX - MinX, MaxY - MinY);
-    if (Extent / FCellSize > MaxCells / 2) FCellSize = Extent / (MaxCells / 2);
-    const double Far = std::max({std::abs(MinX), std::abs(MaxX), std::abs(MinY), std::abs(MaxY)});
-    if (Far * 0x1p-36 > FCellSize) FCellSize = Far * 0x1p-36;
-  }
+  FCellSize = CellSizeFor(Tolerance, MaxY, MaxX, MinY, MinX);
+  const bool HaveExtents = ExtentsUsable(MaxY, MaxX, MinY, MinX);
   FInvCellSize = 1.0 / FCellSize;
   FOriginX = (HaveExtents ? MinX : 0) - FCellSize * 0.37;
   FOriginY = (HaveExtents ? MinY : 0) - FCellSize * 0.37;
@@ -90,6 +81,33 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
     const TCell C = CellOf(V->X, V->Y);
     InsertCell(Lookup(C), C, n);
   }
+}
+
+bool TKVXVertices::ExtentsUsable(double MaxY, double MaxX, double MinY, double MinX) {
+  return MinX <= MaxX && MinY <= MaxY && std::isfinite(MaxX - MinX) && std::isfinite(MaxY - MinY);
+}
+
+double TKVXVertices::CellSizeFor(double Tolerance, double MaxY, double MaxX, double MinY,
+                                 double MinX) {
+  double Size = Tolerance > 0 && std::isfinite(Tolerance) ? Tolerance * CellsPerTolerance : 1.0;
+  if (ExtentsUsable(MaxY, MaxX, MinY, MinX)) {
+    // Very wide models get wider cells, so that their cell numbers never clamp; models
+    // far from the origin get cells far wider than the rounding of their coordinates.
+    const double Extent = std::max(MaxX - MinX, MaxY - MinY);
+    if (Extent / Size > MaxCells / 2) Size = Extent / (MaxCells / 2);
+    const double Far = std::max({std::abs(MinX), std::abs(MaxX), std::abs(MinY), std::abs(MaxY)});
+    if (Far * 0x1p-36 > Size) Size = Far * 0x1p-36;
+  }
+  return Size;
+}
+
+bool TKVXVertices::IndexSuits(double MaxY, double MaxX, double MinY, double MinX) const {
+  if (FTable.empty() || CellSizeFor(FTolerance, MaxY, MaxX, MinY, MinX) != FCellSize) return false;
+  if (!ExtentsUsable(MaxY, MaxX, MinY, MinX)) return true;
+  // Every position in the extents must have cell numbers well clear of the clamp.
+  const double Reach = MaxCells / 2 * FCellSize;
+  return std::abs(MinX - FOriginX) < Reach && std::abs(MaxX - FOriginX) < Reach &&
+         std::abs(MinY - FOriginY) < Reach && std::abs(MaxY - FOriginY) < Reach;
 }
 
 TKVXVertices::TCell TKVXVertices::CellOf(double X, double Y) const {
@@ -120,6 +138,16 @@ void TKVXVertices::GrowTable() {
     while (FTable[Slot].Head != 0) Slot = (Slot + 1) & FMask;
     FTable[Slot] = E;
   }
+}
+
+void TKVXVertices::ReleaseIndex() {
+  THugeVector<TEntry>().swap(FTable);
+  THugeVector<TCoord>().swap(FCoords);
+  FMask = 0;
+  FUsedCells = 0;
+  FRoom = nullptr;
+  FRoomBytes = 0;
+  FRoomReady = 0;
 }
 
 bool TKVXVertices::PrepareRoom(size_t Vertices) {

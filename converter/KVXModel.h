@@ -63,6 +63,13 @@ class TKVXVertices : public TOwnedObjectList {
   // within the given plan extents.
   void SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX, double MinY,
                   double MinX);
+  // Gives back the memory of the index once no more positions are to be added (the
+  // next AddVertex sets it up again).
+  void ReleaseIndex();
+  // Whether this index, set up for other extents, works for positions within these
+  // exactly as one set up for them would: cells of the same size, none clamped. Merging
+  // gives the same vertices with any index that suits.
+  bool IndexSuits(double MaxY, double MaxX, double MinY, double MinX) const;
   // The number of the lowest-numbered coincident vertex, or of a new vertex appended.
   int AddVertex(double X, double Y, double Z);
   // The lowest-numbered coincident vertex, or 0; Slot is where the position's cell is
@@ -93,6 +100,8 @@ class TKVXVertices : public TOwnedObjectList {
     TCell Cell;
     std::int32_t Head;
   };
+  static bool ExtentsUsable(double MaxY, double MaxX, double MinY, double MinX);
+  static double CellSizeFor(double Tolerance, double MaxY, double MaxX, double MinY, double MinX);
   TCell CellOf(double X, double Y) const;
   int FindInCell(double X, double Y, double Z, const TCell& Home, int& Slot) const;
   int AddInCell(double X, double Y, double Z, const TCell& Cell);

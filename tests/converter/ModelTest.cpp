@@ -104,6 +104,16 @@ TEST(ConverterModel, MergesWithTheLowestNumberedCoincidentVertexWhateverTheOrder
   EXPECT_EQ(All.M.Vertices.Count(), 1000);
 }
 
+TEST(ConverterModel, AddingAfterTheIndexWasGivenBackStillMerges) {
+  TFixture F;
+  EXPECT_EQ(F.V(10, 20, 5), 1);
+  EXPECT_EQ(F.V(30, 40, 6), 2);
+  F.M.Vertices.ReleaseIndex();
+  EXPECT_EQ(F.V(30.0004, 40, 6), 2);
+  EXPECT_EQ(F.V(10, 20.0009, 5), 1);
+  EXPECT_EQ(F.V(50, 50, 5), 3);
+}
+
 TEST(ConverterModel, AllPositionsOnOnePlanPointStillMerge) {
   TFixture F(9, 7, 7, 7, 7);  // zero extents
   EXPECT_EQ(F.V(7, 7, 1), 1);
