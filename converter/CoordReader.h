@@ -33,9 +33,8 @@ class TCoordReader {
   TCoordReader& operator=(const TCoordReader&) = delete;
 
   // Whether line feeds end lines (the input has no carriage return before its end).
-  // Decided by a scan of the whole input; a second pass over the same input passes it in.
+  // Decided by a scan of the whole input; readers of its parts take it over.
   bool LineFeedEndsLines() const { return FLineFeedMode; }
-  void SetLineFeedEndsLines(bool On) { FLineFeedMode = On; }
   // Scans the whole input for its end (the first Ctrl-Z, if any) and for a carriage
   // return before it, then rewinds.
   bool ScanForLineMode();

@@ -72,7 +72,6 @@ TSafeOutputFile::TSafeOutputFile(const std::string& Target) : FTarget(Target) {
     ::unlink(FTempName.c_str());
     throw;
   }
-  FFd = Fd;
 }
 
 TSafeOutputFile::~TSafeOutputFile() {

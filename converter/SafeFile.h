@@ -27,6 +27,5 @@ class TSafeOutputFile {
   std::string FTempName;
   TFileStream* FStream = nullptr;
   TStream* FWriteback = nullptr;
-  int FFd = -1;
   bool FCommitted = false;
 };

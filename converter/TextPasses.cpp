@@ -87,6 +87,13 @@ void TTextPasses::ReadPiece(TPiece& S) const {
   S.EndedAt = R.Position();
 }
 
+// Forgets what was read of the piece and reads it from Begin (up to its stop, or no
+// line at all when Begin lies beyond it).
+void TTextPasses::ReadPieceAgain(TPiece& P, std::int64_t Begin) const {
+  P.Reset(Begin, std::max(Begin, P.Stop));
+  ReadPiece(P);
+}
+
 // Feeds a piece's kept corners into the model, three to a triangle, giving each block
 // back once it is merged.
 void TTextPasses::MergePiece(TPiece& P, conv::TKelvaneTINModel& Model) {
@@ -191,9 +198,7 @@ bool TTextPasses::CheckPieces(size_t Need, std::ostream& Out) {
     }
     TPiece& P = FPieces[FChecked];
     if (FChecked > 0 && P.Begin != FPieces[FChecked - 1].EndedAt) {
-      const std::int64_t Begin = FPieces[FChecked - 1].EndedAt;
-      P.Reset(Begin, std::max(Begin, P.Stop));
-      ReadPiece(P);
+      ReadPieceAgain(P, FPieces[FChecked - 1].EndedAt);
     }
     if (P.BadLine != 0) {
       Out << "Error reading line " << FLines + P.BadLine << '\n';
@@ -231,7 +236,8 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
   Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
   // About one vertex per six corners in a mesh.
-  ShareWithHelpers(Model.get(), static_cast<size_t>(Likely) / 5, 0);
+  const size_t RoomVertices = static_cast<size_t>(Likely) / 5;
+  ShareWithHelpers(Model.get(), RoomVertices, 0);
   bool Suits = false;  // the index is known to suit the whole text
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;
@@ -240,8 +246,7 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
       Suits = true;
       // The neighbour search takes 16 bytes a corner; the index, given back after the
       // merge, provides about half of them.
-      ShareWithHelpers(Model.get(), static_cast<size_t>(Likely) / 5,
-                       static_cast<size_t>(FCorners) * 8);
+      ShareWithHelpers(Model.get(), RoomVertices, static_cast<size_t>(FCorners) * 8);
     }
     MergePiece(FPieces[i], *Model);
     {
@@ -266,9 +271,7 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
     for (TPiece& P : FPieces) {
       if (P.Merged) {
         // Its corners were given back: the piece reads the same again.
-        const std::int64_t Begin = P.Begin, Stop = P.Stop;
-        P.Reset(Begin, Stop);
-        ReadPiece(P);
+        ReadPieceAgain(P, P.Begin);
       }
       MergePiece(P, *Model);
     }

@@ -57,6 +57,7 @@ class TTextPasses {
   };
 
   void ReadPiece(TPiece& P) const;
+  void ReadPieceAgain(TPiece& P, std::int64_t Begin) const;
   void MergePiece(TPiece& P, conv::TKelvaneTINModel& Model);
   // Checks pieces in order, as far as they are read and at least up to piece Need - 1.
   // False after printing a read error.

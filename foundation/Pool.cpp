@@ -101,29 +101,19 @@ void HugeFree(void* P, size_t Bytes) noexcept {
   if (P == nullptr) return;
 #ifndef KVX_POOL_DISABLED
   if (Bytes >= HugeThreshold) {
+    // Kept block by block, as far as the memory is really there (room reserved but never
+    // used is given back).
     const size_t Mapped = MappedBytes(Bytes);
     char* Block = static_cast<char*>(P);
-    if (Mapped == HugePage) {
-      std::lock_guard<std::mutex> Hold(KeptLock);
-      if (KeptBlocks().size() < KeptBlocksMax) {
-        KeptBlocks().push_back(P);  // within the room reserved: cannot throw
-        return;
-      }
-    } else {
-      // A larger range is kept block by block, as far as its memory is really there
-      // (room reserved but never used is given back).
-      std::lock_guard<std::mutex> Hold(KeptLock);
-      for (size_t At = 0; At < Mapped; At += HugePage) {
-        unsigned char Resident = 0;
-        if (KeptBlocks().size() < KeptBlocksMax && ::mincore(Block + At, 4096, &Resident) == 0 &&
-            (Resident & 1) != 0)
-          KeptBlocks().push_back(Block + At);
-        else
-          ::munmap(Block + At, HugePage);
-      }
-      return;
+    std::lock_guard<std::mutex> Hold(KeptLock);
+    for (size_t At = 0; At < Mapped; At += HugePage) {
+      unsigned char Resident = 0;
+      if (KeptBlocks().size() < KeptBlocksMax && ::mincore(Block + At, 4096, &Resident) == 0 &&
+          (Resident & 1) != 0)
+        KeptBlocks().push_back(Block + At);  // within the room reserved: cannot throw
+      else
+        ::munmap(Block + At, HugePage);
     }
-    ::munmap(P, Mapped);
     return;
   }
 #endif

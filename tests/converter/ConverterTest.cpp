@@ -260,8 +260,9 @@ TEST(ConverterPieces, AnySplitGivesTheResultOfOneReading) {
     const std::string Whole = Conversion(Text, 0, false);
     for (std::int64_t Length = 1; Length <= static_cast<std::int64_t>(Text.size()); ++Length) {
       ASSERT_EQ(Conversion(Text, Length, false), Whole) << "pieces of " << Length << ": " << Text;
-      if (Length % 7 == 1)
+      if (Length % 7 == 1) {
         ASSERT_EQ(Conversion(Text, Length, true), Whole) << "file, pieces of " << Length;
+      }
     }
   }
 }
