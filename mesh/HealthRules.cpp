@@ -70,14 +70,14 @@ bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver) {
   return true;
 }
 
-int CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Mesh,
+int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                THealthCheckReceiver& Receiver) {
   TCountingReceiver R(Receiver);
-  const double MinN = Header.MinimumNorthing, MaxN = Header.MaximumNorthing;
-  const double MinE = Header.MinimumEasting, MaxE = Header.MaximumEasting;
-  if (Header.NorthingOffsetValue < MinN || Header.NorthingOffsetValue > MaxN)
+  const double MinN = Limits.MinNorthing, MaxN = Limits.MaxNorthing;
+  const double MinE = Limits.MinEasting, MaxE = Limits.MaxEasting;
+  if (Limits.NorthingOffset < MinN || Limits.NorthingOffset > MaxN)
     R.AddProblemRow("NorthingOffsetValue", health::OutsideHeaderLimits);
-  if (Header.EastingOffsetValue < MinE || Header.EastingOffsetValue > MaxE)
+  if (Limits.EastingOffset < MinE || Limits.EastingOffset > MaxE)
     R.AddProblemRow("EastingOffsetValue", health::OutsideHeaderLimits);
 
   const TTriVertices& Vertices = Mesh.Vertices();

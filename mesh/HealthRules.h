@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "KVXFormat.h"
 #include "TriStore.h"
 
 // Entity kinds of AddEntityProblem, and their names in the entity text.
@@ -51,9 +50,17 @@ std::string HealthEntityText(THealthEntityKind Kind, int Number);
 // "N problems found" (no singular form).
 std::string HealthSummaryText(int Count);
 
-// Emits the rows of the whole model in order and returns their number. Header gives the
-// two offsets and the four limits; the mesh's vertices and triangles carry the numbers.
-int CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Mesh,
+// What the check needs of a model file's header: its two offsets and the plan limits
+// that every point and both offsets must lie within.
+struct THealthLimits {
+  double NorthingOffset = 0, EastingOffset = 0;
+  double MinNorthing = 0, MaxNorthing = 0;
+  double MinEasting = 0, MaxEasting = 0;
+};
+
+// Emits the rows of the whole model in order and returns their number. The mesh's
+// vertices and triangles carry the numbers.
+int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                THealthCheckReceiver& Receiver);
 // At most one row: the first test T fails. Returns whether a row was emitted.
 bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);

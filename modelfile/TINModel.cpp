@@ -174,3 +174,14 @@ void TKelvaneTINModel::TakeContentOf(TKelvaneTINModel& Source) {
   FEdges->Exchange(*Source.FEdges);
   FStartPoints->Exchange(*Source.FStartPoints);
 }
+
+THealthLimits HealthLimitsOf(const TKVXFileHeader& Header) {
+  THealthLimits L;
+  L.NorthingOffset = Header.NorthingOffsetValue;
+  L.EastingOffset = Header.EastingOffsetValue;
+  L.MinNorthing = Header.MinimumNorthing;
+  L.MaxNorthing = Header.MaximumNorthing;
+  L.MinEasting = Header.MinimumEasting;
+  L.MaxEasting = Header.MaximumEasting;
+  return L;
+}

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Biglist.h"
+#include "HealthRules.h"
 #include "KVXFormat.h"
 #include "Pool.h"
 #include "Streams.h"
@@ -112,3 +113,11 @@ class TKelvaneTINModel : public TTriangleMesh {
   TKVXFileHeader FHeader{};
   std::string FModelName;
 };
+
+// The health check's limits taken from a file header, and the check of a loaded model
+// against its own header.
+THealthLimits HealthLimitsOf(const TKVXFileHeader& Header);
+inline int CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Mesh,
+                      THealthCheckReceiver& Receiver) {
+  return CheckModel(HealthLimitsOf(Header), Mesh, Receiver);
+}

@@ -1,5 +1,6 @@
 #include "HealthCheckCore.h"
 
+#include "TINModel.h"
 #include "TriStore.h"
 #include "TriangleLink.h"
 

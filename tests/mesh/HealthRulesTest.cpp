@@ -4,16 +4,15 @@
 #include "MeshFixtures.h"
 
 namespace {
-TKVXFileHeader Limits(double MinE, double MinN, double MaxE, double MaxN, double OffE,
-                      double OffN) {
-  TKVXFileHeader H{};
-  H.MinimumEasting = MinE;
-  H.MinimumNorthing = MinN;
-  H.MaximumEasting = MaxE;
-  H.MaximumNorthing = MaxN;
-  H.EastingOffsetValue = OffE;
-  H.NorthingOffsetValue = OffN;
-  return H;
+THealthLimits Limits(double MinE, double MinN, double MaxE, double MaxN, double OffE, double OffN) {
+  THealthLimits L;
+  L.MinEasting = MinE;
+  L.MinNorthing = MinN;
+  L.MaxEasting = MaxE;
+  L.MaxNorthing = MaxN;
+  L.EastingOffset = OffE;
+  L.NorthingOffset = OffN;
+  return L;
 }
 
 // The one row CheckTriangle gives for triangle 1 of a mesh, or "" for none.
@@ -124,7 +123,7 @@ TEST(HealthRules, CheckModelRowsAndCount) {
   TTriangleMesh M;
   FillGrid(M, 2, 2, 500000, 4000000, 10, false);
   // Limits that leave out the top row of points (y = 4000020) and the easting offset.
-  const TKVXFileHeader H = Limits(500000, 4000000, 500020, 4000010, 500020.5, 4000010);
+  const THealthLimits H = Limits(500000, 4000000, 500020, 4000010, 500020.5, 4000010);
   TTriVertex* V1 = M.Vertices().Vertex(0);
   M.Triangles().Add(new TTriangle(V1, V1, M.Vertices().Vertex(1)));
   M.Triangles().Triangle(8)->Number = 9;
