@@ -230,20 +230,23 @@ void TSafeOutputFile::CreateNamed(const std::string& Folder) {
   std::vector<char> Name(Folder.begin(), Folder.end());
   const char Pattern[] = ".kvx-XXXXXX";
   Name.insert(Name.end(), Pattern, Pattern + sizeof Pattern);
+  int Err = 0;
   {
     TSignalsHeld Held;  // a stop between creating and recording would leave the file
     FFd = ::mkostemp(Name.data(), O_CLOEXEC);
     if (FFd >= 0) {
       FTempName = Name.data();
       RemoveOnSignal(FTempName);
+    } else {
+      Err = errno;
     }
   }
-  if (FFd < 0) CreateFailed(FTarget, std::strerror(errno));
+  if (FFd < 0) CreateFailed(FTarget, std::strerror(Err));
   // mkostemp makes the file private; give it the mode a newly created file would have.
   const mode_t Mask = ::umask(0);
   ::umask(Mask);
   if (::fchmod(FFd, 0666 & ~Mask) != 0) {
-    const int Err = errno;
+    Err = errno;
     Discard();
     CreateFailed(FTarget, std::strerror(Err));
   }
