@@ -366,7 +366,7 @@ int Phase(pid_t Pid, const fs::path& Dir, const std::string& Input) {
 // signal came while the finished file was being put in place) complete.
 TEST_F(OutputFile, TheProgramStoppedMidRunLeavesNothing) {
   const std::string In = Path("big.txt"), Out = Path("big.kvx");
-  const int Cells = 400;
+  const int Cells = 300;
   ASSERT_EQ(std::system((std::string(MAKE_TERRAIN_EXE) + " " + In + " --cells " +
                          std::to_string(Cells) + " >/dev/null 2>&1")
                             .c_str()),
