@@ -1,6 +1,8 @@
 #include "Converter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -33,20 +35,35 @@ struct TFileCloser {
   void operator()(std::FILE* F) const { std::fclose(F); }
 };
 
-std::unique_ptr<std::FILE, TFileCloser> OpenInput(const std::string& Name) {
-  std::FILE* F = std::fopen(Name.c_str(), "rb");
-  if (F == nullptr) {
+// Opens the input and tells what file it is. The text is read twice and by offset: a
+// folder, pipe or device cannot be. Opening without blocking keeps a pipe without a
+// writer from holding the run up before it is refused.
+std::unique_ptr<std::FILE, TFileCloser> OpenInput(const std::string& Name, struct stat& St) {
+  auto Refuse = [&](const std::string& Reason) {
+    throw EFOpenError("Cannot open file \"" + Name + "\". " + Reason);
+  };
+  const int Fd = ::open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
     const int Err = errno;
-    throw EFOpenError("Cannot open file \"" + Name + "\". " +
-                      (Err == ENOENT ? std::string("File not found") : std::strerror(Err)));
+    Refuse(Err == ENOENT ? std::string("File not found") : std::strerror(Err));
   }
-  std::unique_ptr<std::FILE, TFileCloser> File(F);
-  // The text is read twice and by offset: a folder, pipe or device cannot be.
-  struct stat St;
-  if (::fstat(::fileno(F), &St) != 0 || !S_ISREG(St.st_mode))
-    throw EFOpenError("Cannot open file \"" + Name + "\". " +
-                      (S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
-  return File;
+  std::FILE* F = nullptr;
+  if (::fstat(Fd, &St) != 0) {
+    const int Err = errno;
+    ::close(Fd);
+    Refuse(std::strerror(Err));
+  }
+  if (!S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    Refuse(S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
+  }
+  if (::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (F = ::fdopen(Fd, "rb")) == nullptr) {
+    const int Err = errno;
+    ::close(Fd);
+    Refuse(std::strerror(Err));
+  }
+  return std::unique_ptr<std::FILE, TFileCloser>(F);
 }
 
 }  // namespace
@@ -85,18 +102,21 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
   }
   try {
     const std::string& InputName = Args[0];
+    const std::string OutputName = OutputFileName(Args);
     std::unique_ptr<conv::TKelvaneTINModel> Model;
+    struct stat InputFile;
     {
-      auto Input = OpenInput(InputName);
+      auto Input = OpenInput(InputName, InputFile);
+      // Before the long work: an output that cannot replace (the input itself, a folder
+      // or a device) is refused at once.
+      TSafeOutputFile::Check(OutputName, &InputFile);
       TCoordReader Reader(Input.get());
       Model = BuildModelFromText(Reader, InputName, Out);
     }
     if (!Model) return 1;
-    const std::string OutputName = OutputFileName(Args);
-    TSafeOutputFile Output(OutputName);
+    TSafeOutputFile Output(OutputName, &InputFile);
     TBufferedWriteStream Buffered(Output.Stream());
     Model->SaveToStream(Buffered);
-    Buffered.Flush();
     Buffered.Flush();
     Output.Commit();
     Out << Model->Header.NumberOfTriangles << " triangles written to " << OutputName << '\n';

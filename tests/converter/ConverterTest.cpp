@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Converter.h"
+#include "ConverterFixture.h"
 #include "CoordReader.h"
 #include "KVXFormat.h"
 #include "KVXModel.h"
@@ -16,54 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A scratch folder per test, removed afterwards.
-class ConverterRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() /
-          ("kvx-conv-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
-  std::string Write(const std::string& Name, const std::string& Text) {
-    const fs::path P = Dir / Name;
-    std::ofstream(P, std::ios::binary) << Text;
-    return P.string();
-  }
-  // Runs the converter; returns the exit status, Output receives what it printed.
-  int Run(std::vector<std::string> Args) {
-    std::ostringstream Out;
-    const int Status = RunCoordsToKVX(Args, Out);
-    Output = Out.str();
-    return Status;
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> L;
-    std::istringstream In(Output);
-    for (std::string S; std::getline(In, S);) L.push_back(S);
-    return L;
-  }
-  TKVXFileHeader HeaderOf(const std::string& File) {
-    auto Bytes = ReadWholeFile(File);
-    TKVXFileHeader H{};
-    EXPECT_GE(Bytes.size(), 149u);
-    if (Bytes.size() >= 149) std::memcpy(&H, Bytes.data(), 149);
-    return H;
-  }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> F;
-    for (auto& E : fs::directory_iterator(Dir)) F.push_back(E.path().filename().string());
-    std::sort(F.begin(), F.end());
-    return F;
-  }
-
-  fs::path Dir;
-  std::string Output;
-};
 
 const std::string TwoTriangles = "0 0 1\r\n0 10 2\r\n10 0 3\r\n10 10 4\r\n0 10 2\r\n10 0 3\r\n";
 

@@ -1,0 +1,66 @@
+// A scratch folder per test and the converter run in it, for the converter's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Converter.h"
+#include "KVXFormat.h"
+
+namespace fs = std::filesystem;
+
+// A scratch folder per test, removed afterwards.
+class ConverterRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = fs::temp_directory_path() / ("kvx-conv-" + std::string(Info->test_suite_name()) + "-" +
+                                       Info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  std::string Write(const std::string& Name, const std::string& Text) {
+    const fs::path P = Dir / Name;
+    std::ofstream(P, std::ios::binary) << Text;
+    return P.string();
+  }
+  // Runs the converter; returns the exit status, Output receives what it printed.
+  int Run(std::vector<std::string> Args) {
+    std::ostringstream Out;
+    const int Status = RunCoordsToKVX(Args, Out);
+    Output = Out.str();
+    return Status;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> L;
+    std::istringstream In(Output);
+    for (std::string S; std::getline(In, S);) L.push_back(S);
+    return L;
+  }
+  TKVXFileHeader HeaderOf(const std::string& File) {
+    auto Bytes = ReadWholeFile(File);
+    TKVXFileHeader H{};
+    EXPECT_GE(Bytes.size(), 149u);
+    if (Bytes.size() >= 149) std::memcpy(&H, Bytes.data(), 149);
+    return H;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> F;
+    for (auto& E : fs::directory_iterator(Dir)) F.push_back(E.path().filename().string());
+    std::sort(F.begin(), F.end());
+    return F;
+  }
+
+  fs::path Dir;
+  std::string Output;
+};
