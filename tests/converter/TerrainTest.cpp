@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "TempDir.h"
 #include "Converter.h"
 #include "KVXFormat.h"
 
@@ -45,8 +46,8 @@ TDecoded Decode(const std::string& File) {
 }  // namespace
 
 TEST(Terrain, PlainShuffledAndJitteredGridsGiveTheSameLinkedMesh) {
-  const fs::path Dir = fs::temp_directory_path() / "kvx-terrain-test";
-  fs::create_directories(Dir);
+  const TTempDir Tmp;
+  const fs::path& Dir = Tmp.Path();
   const int Cells = 40;
   for (const char* Options : {"", "--shuffle", "--shuffle --jitter", "--jitter --blank"}) {
     const std::string Txt = (Dir / "grid.txt").string();

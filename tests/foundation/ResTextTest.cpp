@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "ResText.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +26,8 @@ TEST(ResText, ParseLibrary) {
 }
 
 TEST(ResText, LibraryNamedByString999TakesPrecedence) {
-  const fs::path Dir = fs::temp_directory_path() / "kvx-restext-test";
-  fs::create_directories(Dir);
+  const TTempDir Tmp;
+  const fs::path& Dir = Tmp.Path();
   {
     std::ofstream F(Dir / "texts.txt");
     F << "6112=Index fuera de rango\n1=" << std::string(1500, 'a') << "\n";

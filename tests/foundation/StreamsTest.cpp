@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TempDir.h"
 #include "Streams.h"
 
 TEST(Streams, MemoryShortReadIsAReadError) {
@@ -22,7 +23,8 @@ TEST(Streams, MemoryShortReadIsAReadError) {
 }
 
 TEST(Streams, FileRoundTripAndErrors) {
-  const auto Path = std::filesystem::temp_directory_path() / "kvx-streams-test.bin";
+  const TTempDir Tmp;
+  const auto Path = Tmp.Path() / "streams-test.bin";
   {
     TFileStream F(Path.string(), TFileStream::fmCreate);
     F.WriteBuffer("0123456789", 10);

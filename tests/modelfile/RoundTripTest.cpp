@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "TempDir.h"
 #include "Converter.h"
 #include "CoordReader.h"
 #include "HealthRules.h"
@@ -71,8 +72,8 @@ void ExpectSameModel(const TKelvaneTINModel& M, const conv::TKelvaneTINModel& C)
 }  // namespace
 
 TEST(RoundTrip, ConverterFilesLoadBack) {
-  const fs::path Dir = fs::temp_directory_path() / "kvx-roundtrip-test";
-  fs::create_directories(Dir);
+  const TTempDir Tmp;
+  const fs::path& Dir = Tmp.Path();
   struct Case {
     const char* Name;
     std::string Input;          // a text file, or make_terrain options

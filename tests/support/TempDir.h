@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class TTempDir {
  public:
+  // A new, empty folder whose name no other test (or run) can have: tests run in
+  // parallel and may share a test name across executables.
   TTempDir() {
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FPath = std::filesystem::temp_directory_path() /
-            ("kvx-viewer-" + std::string(Info ? Info->name() : "test") + "-" +
-             std::to_string(::getpid()));
-    std::filesystem::remove_all(FPath);
-    std::filesystem::create_directories(FPath);
+    std::string Pattern = (std::filesystem::temp_directory_path() /
+                           ("kvx-" + std::string(Info ? Info->name() : "test") + "-XXXXXX"))
+                              .string();
+    if (::mkdtemp(Pattern.data()) == nullptr)
+      throw std::runtime_error("Cannot create a temporary folder from " + Pattern);
+    FPath = Pattern;
   }
   ~TTempDir() { std::filesystem::remove_all(FPath); }
   std::string File(const std::string& Name) const { return (FPath / Name).string(); }

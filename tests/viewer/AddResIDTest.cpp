@@ -99,7 +99,7 @@ TEST(AddResourceIDs, WritesStringTableAndConstants) {
 // new and continuing from the current StartID.
 TEST(AddResourceIDs, RunsOncePerSwitchToTrue) {
   TTempDir Dir;
-  TSmallForm F(QString::fromStdString(Dir.File("main.dfm")));
+  TSmallForm F(QString::fromStdString(Dir.File("main.form")));
   F.Ids->SetExecute(true);
   std::filesystem::remove(Dir.File("main.rc"));
   F.Ids->SetExecute(true);

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <cstddef>
@@ -178,6 +179,12 @@ TEST(HealthCheckWindow, DestroyedWhileShowingRows) {
   W->CheckModel(Model);
   QApplication::processEvents();
   W->StringGrid->viewport()->repaint();
+  // The refill shows the rows once, not twice; the grid goes with its window (the
+  // AddressSanitizer build catches a grid reading rows that are gone).
+  EXPECT_EQ(W->lblSummary->text(), "30 problems found");
+  EXPECT_EQ(W->Cells(0, 30), "Triangle 30");
+  QPointer<QTableView> Grid(W->StringGrid);
   delete W;
+  EXPECT_TRUE(Grid.isNull());
 }
 }  // namespace
