@@ -11,6 +11,7 @@
 
 #include "Baseobj.h"
 #include "Parallel.h"
+#include "Platform.h"
 
 namespace {
 // Powers of ten that a double holds exactly.
@@ -131,11 +132,9 @@ size_t TCoordReader::ReadAt(std::int64_t Offset, char* Buffer, size_t Count) con
     std::memcpy(Buffer, FMemData + Offset, Count);
     return Count;
   }
-  for (;;) {
-    const ssize_t n = ::pread(FFd, Buffer, Count, static_cast<off_t>(Offset));
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) throw EReadError("Error reading the input file");
-  }
+  const std::int64_t n = platform::ReadAt(FFd, Buffer, Count, Offset);
+  if (n < 0) throw EReadError("Error reading the input file");
+  return static_cast<size_t>(n);
 }
 
 bool TCoordReader::Fill() {

@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+#include "Platform.h"
+
 int (*TSafeOutputFile::FaultHook)(const char* Step) = nullptr;
 
 namespace {
@@ -156,7 +158,7 @@ class TOutputFdStream : public TStream {
       FWritten += n;
     }
     if (FWritten - FStarted >= Step) {
-      ::sync_file_range(FFd, FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+      platform::StartWriteBack(FFd, FStarted, FWritten - FStarted);
       FStarted = FWritten;
     }
   }
@@ -201,8 +203,7 @@ TSafeOutputFile::TSafeOutputFile(const std::string& Target, const struct stat* I
   const std::string Folder = FolderOf(FPath);
   int Err = Injected("tmpfile");
   if (Err == 0) {
-    // The umask applies as for any new file.
-    FFd = ::open(Folder.empty() ? "." : Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    FFd = platform::OpenUnnamedFile(Folder);
     if (FFd < 0) Err = errno;
   }
   if (Err == EOPNOTSUPP || Err == EISDIR || Err == EINVAL)
@@ -272,16 +273,11 @@ TStream& TSafeOutputFile::Stream() { return *FStream; }
 // must be a fresh one; the rename over the target follows at once.
 void TSafeOutputFile::LinkIntoFolder() {
   const std::string Folder = FolderOf(FPath);
-  const std::string Proc = "/proc/self/fd/" + std::to_string(FFd);
   std::mt19937 Random(std::random_device{}());
   for (int Tries = 0; Tries < 100; ++Tries) {
     const std::string Name = ShortTempName(Folder, Random);
-    int Err = Attempt("link", [&] {
-      return ::linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW);
-    });
-    // Without /proc, the descriptor itself (which needs more privilege).
-    if (Err == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-      Err = ::linkat(FFd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    int Err = Injected("link");
+    if (Err == 0) Err = platform::NameUnnamedFile(FFd, Name);
     if (Err == EEXIST) continue;
     if (Err != 0) CreateFailed(FTarget, std::strerror(Err));
     FTempName = Name;

@@ -17,7 +17,6 @@ void* AllocZero(size_t Bytes) {
 
 // Full pages are many and all alike: lists of millions of items take them from a pool
 // on huge pages, which keeps page faults few. Partial pages come from the heap.
-#ifndef KVX_POOL_DISABLED
 constexpr size_t FullPageBytes = sizeof(void*) * TBigList::PageSize;
 std::mutex PagePoolLock;
 // Never destroyed: lists that outlive every other static still give their pages back.
@@ -25,10 +24,8 @@ TBlockPool& PagePool() {
   static TBlockPool* Pool = new TBlockPool(FullPageBytes);
   return *Pool;
 }
-#endif
 
 void** AllocPage(int Slots) {
-#ifndef KVX_POOL_DISABLED
   if (Slots == TBigList::PageSize) {
     void* P;
     {
@@ -38,18 +35,15 @@ void** AllocPage(int Slots) {
     std::memset(P, 0, FullPageBytes);
     return static_cast<void**>(P);
   }
-#endif
   return static_cast<void**>(AllocZero(sizeof(void*) * static_cast<size_t>(Slots)));
 }
 
 void FreePage(void** Page, int Slots) {
-#ifndef KVX_POOL_DISABLED
   if (Page != nullptr && Slots == TBigList::PageSize) {
     std::lock_guard<std::mutex> Hold(PagePoolLock);
     PagePool().Free(Page);
     return;
   }
-#endif
   std::free(Page);
 }
 }  // namespace

@@ -1,12 +1,12 @@
 #include "Pool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "Platform.h"
 
 namespace {
 constexpr size_t HugeThreshold = size_t{1} << 20;
@@ -28,29 +28,21 @@ std::vector<void*>& KeptBlocks() {
   return *Kept;
 }
 
-void* MapHuge(size_t Mapped) {
-  // Aligned to a huge page, so that all of it can be backed by huge pages.
-  void* P = ::mmap(nullptr, Mapped + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-  if (P == MAP_FAILED) throw std::bad_alloc();
-  const auto Base = reinterpret_cast<std::uintptr_t>(P);
-  const std::uintptr_t Aligned = (Base + HugePage - 1) & ~std::uintptr_t{HugePage - 1};
-  if (Aligned > Base) ::munmap(P, Aligned - Base);
-  const std::uintptr_t Tail = Aligned + Mapped;
-  if (Base + Mapped + HugePage > Tail)
-    ::munmap(reinterpret_cast<void*>(Tail), Base + Mapped + HugePage - Tail);
-#ifdef MADV_HUGEPAGE
-  ::madvise(reinterpret_cast<void*>(Aligned), Mapped, MADV_HUGEPAGE);
-#endif
-  return reinterpret_cast<void*>(Aligned);
-}
+void* MapHuge(size_t Mapped) { return platform::MapAligned(Mapped, HugePage); }
 }  // namespace
 
 TBlockPool::TBlockPool(size_t BlockSize)
-    : FBlockSize((BlockSize < sizeof(void*) ? sizeof(void*) : BlockSize + 7) & ~size_t{7}) {}
+    : FUserSize(BlockSize < sizeof(void*) ? sizeof(void*) : BlockSize),
+      FBlockSize((FUserSize + PoolRedZone + 7) & ~size_t{7}) {}
 
 TBlockPool::~TBlockPool() {
-  for (auto& [P, Size] : FChunks) HugeFree(P, Size);
+  for (auto& [P, Size] : FChunks) {
+#ifdef KVX_ASAN
+    __lsan_unregister_root_region(P, Size);
+#endif
+    UnpoisonMemory(P, Size);
+    HugeFree(P, Size);
+  }
 }
 
 void TBlockPool::NewChunk() {
@@ -60,17 +52,22 @@ void TBlockPool::NewChunk() {
   FChunks.emplace_back(P, HugePage);
   FNext = static_cast<char*>(P);
   FEnd = FNext + (HugePage / FBlockSize) * FBlockSize;
+  PoisonMemory(P, HugePage);  // blocks are opened one by one as they are handed out
+#ifdef KVX_ASAN
+  // Elements here may hold the only pointer to heap memory: the leak checker must look.
+  __lsan_register_root_region(P, HugePage);
+#endif
 }
 
 void* HugeAllocate(size_t Bytes) {
-#ifndef KVX_POOL_DISABLED
-  if (Bytes >= HugeThreshold) {
+  if (Bytes >= HugeThreshold && platform::HasMemoryMapping()) {
     const size_t Mapped = MappedBytes(Bytes);
     if (Mapped == HugePage) {
       std::lock_guard<std::mutex> Hold(KeptLock);
       if (!KeptBlocks().empty()) {
         void* P = KeptBlocks().back();
         KeptBlocks().pop_back();
+        UnpoisonMemory(P, HugePage);
         return P;
       }
     }
@@ -81,60 +78,45 @@ void* HugeAllocate(size_t Bytes) {
     for (size_t At = 0; At < Mapped && !KeptBlocks().empty(); At += HugePage) {
       void* Block = KeptBlocks().back();
       KeptBlocks().pop_back();
-      if (::mremap(Block, HugePage, HugePage, MREMAP_MAYMOVE | MREMAP_FIXED, P + At) != MAP_FAILED)
-        continue;
+      UnpoisonMemory(Block, HugePage);
+      if (platform::MoveMapping(Block, HugePage, P + At)) continue;
       // The move failed, which may have left a hole: map fresh memory there again.
-      ::munmap(Block, HugePage);
-      if (::mmap(P + At, HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                 -1, 0) == MAP_FAILED) {
-        ::munmap(P, Mapped);
+      platform::Unmap(Block, HugePage);
+      if (!platform::MapFixed(P + At, HugePage)) {
+        platform::Unmap(P, Mapped);
         throw std::bad_alloc();
       }
     }
     return P;
   }
-#endif
   return ::operator new(Bytes);
 }
 
 void HugeFree(void* P, size_t Bytes) noexcept {
   if (P == nullptr) return;
-#ifndef KVX_POOL_DISABLED
-  if (Bytes >= HugeThreshold) {
+  if (Bytes >= HugeThreshold && platform::HasMemoryMapping()) {
     // Kept block by block, as far as the memory is really there (room reserved but never
     // used is given back).
     const size_t Mapped = MappedBytes(Bytes);
     char* Block = static_cast<char*>(P);
     std::lock_guard<std::mutex> Hold(KeptLock);
     for (size_t At = 0; At < Mapped; At += HugePage) {
-      unsigned char Resident = 0;
-      if (KeptBlocks().size() < KeptBlocksMax && ::mincore(Block + At, 4096, &Resident) == 0 &&
-          (Resident & 1) != 0)
+      if (KeptBlocks().size() < KeptBlocksMax && platform::IsResident(Block + At)) {
         KeptBlocks().push_back(Block + At);  // within the room reserved: cannot throw
-      else
-        ::munmap(Block + At, HugePage);
+        PoisonMemory(Block + At, HugePage);  // nothing may use a kept block
+      } else {
+        platform::Unmap(Block + At, HugePage);
+      }
     }
     return;
   }
-#endif
   ::operator delete(P);
 }
 
-void PopulateMemory(void* P, size_t Bytes) {
-#ifdef MADV_POPULATE_WRITE
-  // Whole pages from the one holding P. Without the system's help this is left undone:
-  // it only saves time later.
-  const auto Start = reinterpret_cast<std::uintptr_t>(P) & ~std::uintptr_t{4095};
-  const auto End = reinterpret_cast<std::uintptr_t>(P) + Bytes;
-  if (Bytes != 0) ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_POPULATE_WRITE);
-#else
-  (void)P;
-  (void)Bytes;
-#endif
-}
+void PopulateMemory(void* P, size_t Bytes) { platform::PopulateForWrite(P, Bytes); }
 
 bool PrepareHugeBlock(size_t KeptBytes) {
-#ifndef KVX_POOL_DISABLED
+  if (!platform::HasMemoryMapping()) return false;
   const size_t Want = std::min(KeptBlocksMax, (KeptBytes + HugePage - 1) / HugePage);
   {
     std::lock_guard<std::mutex> Hold(KeptLock);
@@ -149,13 +131,10 @@ bool PrepareHugeBlock(size_t KeptBytes) {
   PopulateMemory(P, HugePage);
   std::lock_guard<std::mutex> Hold(KeptLock);
   if (KeptBlocks().size() >= KeptBlocksMax) {
-    ::munmap(P, HugePage);
+    platform::Unmap(P, HugePage);
     return false;
   }
   KeptBlocks().push_back(P);
+  PoisonMemory(P, HugePage);
   return true;
-#else
-  (void)KeptBytes;
-  return false;
-#endif
 }

@@ -9,6 +9,29 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_ASAN 1
+#endif
+#endif
+
+// Under AddressSanitizer, memory of the pools that nobody may touch (free blocks, the
+// gaps between blocks, kept huge blocks) is poisoned, so that a use after free or past
+// the end of an element is still reported.
+#ifdef KVX_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+inline void PoisonMemory(const void* P, size_t Bytes) { ASAN_POISON_MEMORY_REGION(P, Bytes); }
+inline void UnpoisonMemory(const void* P, size_t Bytes) { ASAN_UNPOISON_MEMORY_REGION(P, Bytes); }
+inline constexpr size_t PoolRedZone = 16;
+#else
+inline void PoisonMemory(const void*, size_t) {}
+inline void UnpoisonMemory(const void*, size_t) {}
+inline constexpr size_t PoolRedZone = 0;
+#endif
+
 class TBlockPool {
  public:
   explicit TBlockPool(size_t BlockSize);
@@ -19,43 +42,35 @@ class TBlockPool {
   void* Allocate() {
     if (FFree) {
       void* P = FFree;
+      UnpoisonMemory(P, FUserSize);
       FFree = *static_cast<void**>(P);
       return P;
     }
     if (FNext == FEnd) NewChunk();
     void* P = FNext;
     FNext += FBlockSize;
+    UnpoisonMemory(P, FUserSize);
     return P;
   }
   void Free(void* P) {
     if (!P) return;
     *static_cast<void**>(P) = FFree;
     FFree = P;
+    PoisonMemory(P, FUserSize);
   }
 
  private:
   void NewChunk();
-  size_t FBlockSize;
+  size_t FUserSize;   // what a caller may use of a block
+  size_t FBlockSize;  // the step between blocks (with a poisoned gap under the sanitizer)
   char* FNext = nullptr;
   char* FEnd = nullptr;
   void* FFree = nullptr;
   std::vector<std::pair<void*, size_t>> FChunks;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVX_POOL_DISABLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVX_POOL_DISABLED 1
-#endif
-#endif
-
 // Class-specific allocation through a pool: use inside a class T as
-// KVX_POOLED_ALLOCATION(T). Under AddressSanitizer the heap is used instead, so that
-// use-after-free of an element is still caught.
-#ifdef KVX_POOL_DISABLED
-#define KVX_POOLED_ALLOCATION(T)
-#else
+// KVX_POOLED_ALLOCATION(T).
 #define KVX_POOLED_ALLOCATION(T)                                         \
   static TBlockPool& Pool() {                                            \
     static TBlockPool P(sizeof(T));                                      \
@@ -70,13 +85,12 @@ class TBlockPool {
     else                                                                 \
       ::operator delete(P);                                              \
   }
-#endif
 
 // Large working arrays (indexes, per-vertex tables) on transparent huge pages: one page
 // fault per 2 MB instead of per 4 KB, and far fewer TLB misses when they are visited in
 // random order. Blocks of one huge page that are given back are kept (up to 256 MB) for
-// the next such request. Small requests, and all requests under AddressSanitizer, use
-// the heap.
+// the next such request. Small requests, and all requests where the system cannot map
+// memory (Platform.h), use the heap.
 void* HugeAllocate(size_t Bytes);
 void HugeFree(void* P, size_t Bytes) noexcept;
 

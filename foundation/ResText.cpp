@@ -1,13 +1,13 @@
 #include "ResText.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "Platform.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::string LeadingChars(const std::string& S, size_t MaxChars) {
 }
 
 bool IsRegularFile(const std::string& Path) {
-  struct stat St;
-  return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+  std::error_code Err;
+  return std::filesystem::is_regular_file(Path, Err);
 }
 
 }  // namespace
@@ -114,21 +114,12 @@ TStringTable ParseStringLibrary(const std::string& Text) {
   return T;
 }
 
-std::string ProgramDirectory() {
-  char Buf[PATH_MAX + 1];
-  ssize_t n = ::readlink("/proc/self/exe", Buf, PATH_MAX);
-  if (n <= 0) return "./";
-  std::string Path(Buf, static_cast<size_t>(n));
-  size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? "./" : Path.substr(0, Slash + 1);
-}
-
 void InitResourceModule(const std::string& ProgramDir) {
   DoneResourceModule();
   std::string Name = OwnStringTable().count(999) ? OwnStringTable().at(999) : std::string();
   Name = LeadingChars(Name, MaxLibraryNameLength);
   if (Name.empty()) return;
-  std::string Dir = ProgramDir.empty() ? ProgramDirectory() : ProgramDir;
+  std::string Dir = ProgramDir.empty() ? platform::ProgramFolder() : ProgramDir;
   if (!Dir.empty() && Dir.back() != '/') Dir += '/';
   const std::string Path = Name[0] == '/' ? Name : Dir + Name;
   if (!IsRegularFile(Path)) return;

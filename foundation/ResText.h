@@ -36,5 +36,3 @@ TStringTable& OwnStringTable();
 // Parses a library file's text; exposed for tests.
 TStringTable ParseStringLibrary(const std::string& Text);
 
-// Folder of the running executable, with a trailing slash.
-std::string ProgramDirectory();

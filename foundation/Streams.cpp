@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform.h"
+
 namespace {
 std::string Reason(int Err) {
   return Err == ENOENT ? std::string("File not found") : std::string(std::strerror(Err));
@@ -94,11 +96,11 @@ TFileStream::~TFileStream() {
 
 size_t TFileStream::Read(void* Buffer, size_t Count) {
   if (!FFile) return 0;
-  return fread_unlocked(Buffer, 1, Count, FFile);
+  return platform::ReadFile(Buffer, Count, FFile);
 }
 
 void TFileStream::Write(const void* Buffer, size_t Count) {
-  if (!FFile || fwrite_unlocked(Buffer, 1, Count, FFile) != Count)
+  if (!FFile || platform::WriteFile(Buffer, Count, FFile) != Count)
     throw EWriteError("Stream write error: " + FFileName);
 }
 

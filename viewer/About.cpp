@@ -6,6 +6,7 @@
 #include "AddResID.h"
 #include "Animate.h"
 #include "Controls.h"
+#include "Platform.h"
 #include "ResComps.h"
 #include "ResText.h"
 #include "VerUtils.h"
@@ -110,7 +111,7 @@ void TfrmAboutBox::FormCreate(QWidget* MainWindow, const std::string& ProgramFil
 
 void TfrmAboutBox::ShowVersionInfo(const std::string& ProgramFile) {
   try {
-    const TVersionResource Version(ProgramFile.empty() ? ProgramFileName() : ProgramFile);
+    const TVersionResource Version(ProgramFile.empty() ? platform::ProgramFile() : ProgramFile);
     ProductName->SetCaption(QString::fromStdString(Version.StringValue("FileDescription")));
     setWindowTitle(QString::fromStdString(
         FormatStr(ResourceTextDef(8217, "About %s"), Version.StringValue("ProductName"))));
@@ -149,7 +150,7 @@ void TfrmAboutBox::StartLogoAnimation(const std::string& ProgramFile) {
   A->setGeometry(8, 8, 46, 44);
   try {
     A->SetActive(false);
-    A->SetFileName(FolderOf(ProgramFile.empty() ? ProgramFileName() : ProgramFile) + "Klogo.avi");
+    A->SetFileName(FolderOf(ProgramFile.empty() ? platform::ProgramFile() : ProgramFile) + "Klogo.avi");
     A->SetStopFrame(15);
     A->SetActive(true);
     A->show();

@@ -6,6 +6,7 @@
 #include "About.h"
 #include "ErrorBox.h"
 #include "Icons.h"
+#include "Platform.h"
 #include "ResText.h"
 #include "TINMap.h"
 #include "ToolWindows.h"
@@ -28,6 +29,7 @@ class TViewerApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RememberProgramArgument(argc > 0 ? argv[0] : nullptr);
   InitResourceModule();
   int Status;
   {

@@ -205,12 +205,6 @@ std::string FormatStr(const std::string& Fmt, const std::string& Arg) {
   return R;
 }
 
-std::string ProgramFileName() {
-  char Buf[PATH_MAX + 1];
-  const ssize_t N = ::readlink("/proc/self/exe", Buf, PATH_MAX);
-  return N > 0 ? std::string(Buf, static_cast<std::size_t>(N)) : std::string();
-}
-
 TVersionResource::TVersionResource(const std::string& FileName) {
   if (const std::uint32_t Size = GetFileVersionInfoSize(FileName)) {
     FVersionInfo.resize(Size);

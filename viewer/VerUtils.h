@@ -34,8 +34,6 @@ std::string TranslationPath(std::span<const std::uint8_t> VersionInfo);
 // Fmt with its first "%s" replaced by Arg and "%%" by "%".
 std::string FormatStr(const std::string& Fmt, const std::string& Arg);
 
-// Path of the running program file.
-std::string ProgramFileName();
 
 // The version information of one file, read once at construction.
 class TVersionResource : public TBaseObject {

@@ -68,3 +68,60 @@ TEST(HugeMemory, BufferAndVectorUseIt) {
   V.resize(1 << 20);
   EXPECT_EQ(V.back(), 0.0);
 }
+
+// Blocks of a pool: each holds its full size without touching another, a freed block
+// is the next one handed out, and the pool spans many chunks.
+TEST(BlockPool, BlocksAreSeparateAndFreedOnesComeBack) {
+  for (size_t Size : {size_t{1}, size_t{8}, size_t{24}, size_t{100}, size_t{65536}}) {
+    SCOPED_TRACE(Size);
+    TBlockPool Pool(Size);
+    std::vector<void*> Blocks;
+    const size_t Count = (size_t{5} << 20) / Size + 3;  // more than two chunks
+    for (size_t i = 0; i < Count; ++i) {
+      Blocks.push_back(Pool.Allocate());
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(Blocks.back()) % 8, 0u);
+      FillWith(Blocks.back(), Size, static_cast<std::uint8_t>(i));
+    }
+    for (size_t i = 0; i < Count; i += Count / 7 + 1)
+      EXPECT_TRUE(Holds(Blocks[i], Size, static_cast<std::uint8_t>(i))) << i;
+    Pool.Free(Blocks[3]);
+    Pool.Free(Blocks[5]);
+    EXPECT_EQ(Pool.Allocate(), Blocks[5]);
+    EXPECT_EQ(Pool.Allocate(), Blocks[3]);
+    Pool.Free(nullptr);  // like delete of a null pointer
+  }
+}
+
+#ifdef KVX_ASAN
+// The pool stays in the sanitizer build, so it must not hide what the heap would show.
+struct TPooledElement {
+  double X = 1, Y = 2, Z = 3;
+  KVX_POOLED_ALLOCATION(TPooledElement)
+};
+
+void ReadAfterDelete() {
+  auto* E = new TPooledElement;
+  delete E;
+  volatile double Z = E->Z;
+  (void)Z;
+}
+
+void ReadPastTheEnd() {
+  auto* E = new TPooledElement;
+  volatile double Past = (&E->Z)[1];
+  (void)Past;
+}
+
+void WriteToAKeptBlock() {
+  void* P = HugeAllocate(size_t{2} << 20);
+  FillWith(P, 4096, 1);  // only memory really there is kept
+  HugeFree(P, size_t{2} << 20);
+  static_cast<volatile char*>(P)[100] = 1;
+}
+
+TEST(BlockPoolDeathTest, UseAfterFreeAndOverrunAreReported) {
+  EXPECT_DEATH(ReadAfterDelete(), "use-after-poison");
+  EXPECT_DEATH(ReadPastTheEnd(), "use-after-poison");
+  EXPECT_DEATH(WriteToAKeptBlock(), "use-after-poison");
+}
+#endif

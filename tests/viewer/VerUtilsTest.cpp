@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Platform.h"
 #include "Streams.h"
 #include "TempDir.h"
 #include "VerUtils.h"
@@ -58,7 +59,7 @@ TEST(VerUtils, FilesWithoutTheBlockHaveNone) {
   WriteFileText(Dir.File("plain.txt"), "no version information here\n");
   WriteFileText(Dir.File("empty"), "");
   // An ELF program without the section: this test itself.
-  for (const std::string& Name : {ProgramFileName(), Dir.File("plain.txt"), Dir.File("empty"),
+  for (const std::string& Name : {platform::ProgramFile(), Dir.File("plain.txt"), Dir.File("empty"),
                                   Dir.File("missing"), Dir.Path().string()}) {
     SCOPED_TRACE(Name);
     EXPECT_EQ(GetFileVersionInfoSize(Name), 0u);
