@@ -249,12 +249,14 @@ TEST(ConverterPieces, AnySplitGivesTheResultOfOneReading) {
       TwoTriangles + "\r\n" + TwoTriangles + "\x1a" + "1 x 2\r\n",
       "0 0 1\r\n   \r\n\r\n\r\n\r\n0 10 2\r\n10 0 3\r\n" + TwoTriangles,
       "0 0 1\r0 10 2\r10 0 3\r\r10 10 4\r0 10 2\r10 0 3\r",
-      // Later pieces far from the first (the index set up for the first must be
-      // replaced), and a first piece without corners.
+      // Later pieces far from the first (the index set up for the first must serve
+      // them too), a first piece without corners, and a first corner near the largest
+      // double.
       TwoTriangles + "5e12 5e12 1\r\n5e12 5.00000001e12 2\r\n5.00000001e12 5e12 3\r\n" +
           "5.00000001e12 5.00000001e12 4\r\n5e12 5.00000001e12 2\r\n5.00000001e12 5e12 3\r\n",
       "\r\n\r\n\r\n\r\n\r\n\r\n1e8 1e8 1\r\n1e8 2e8 2\r\n2e8 1e8 3\r\n2e8 2e8 4\r\n1e8 2e8 "
       "2\r\n2e8 1e8 3\r\n",
+      "1.5e308 1.7e308 0\r\n-1e308 1.7e308 0\r\n1.5e308 -1e308 0\r\n" + TwoTriangles,
   };
   for (const std::string& Text : Cases) {
     const std::string Whole = Conversion(Text, 0, false);
