@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Parallel.h"
 
@@ -259,7 +260,13 @@ void TKVXVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& 
                               double& MaxZ) const {
   MinX = MinY = MinZ = 1e99;
   MaxX = MaxY = MaxZ = -1e99;
-  for (int i = 0; i < Count(); ++i)
+  if (Count() == 0) return;
+  // The first vertex starts them, so that coordinates beyond 1e99 count too.
+  const auto* First = static_cast<const TKVXVertex*>(Items(0));
+  MinX = MaxX = First->X;
+  MinY = MaxY = First->Y;
+  MinZ = MaxZ = First->Z;
+  for (int i = 1; i < Count(); ++i)
     static_cast<const TKVXVertex*>(Items(i))->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
 }
 
@@ -270,15 +277,31 @@ void TKVXVertices::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) 
 
 // ---- triangles ----
 
+namespace {
+// The sum first, as always; only where it overflows are the thirds summed, kept within
+// the corners, whose mean is always finite.
+double MeanOfThree(double A, double B, double C) {
+  const double Mean = (A + B + C) / 3;
+  if (std::isfinite(Mean) || !std::isfinite(A) || !std::isfinite(B) || !std::isfinite(C))
+    return Mean;
+  return std::clamp(A / 3 + B / 3 + C / 3, std::min({A, B, C}), std::max({A, B, C}));
+}
+
+// The middle of two extents; halves are summed only where the sum overflows.
+double Middle(double Min, double Max) {
+  const double M = (Min + Max) / 2;
+  return std::isfinite(M) || !std::isfinite(Min) || !std::isfinite(Max) ? M : Min / 2 + Max / 2;
+}
+}  // namespace
 
 void TKVXTriangle::GetCentroid(const TKVXVertices& Vertices, double& X, double& Y,
                                double& Z) const {
   const TKVXVertex* A = Vertices.VertexByNumber(VertexNumber[0]);
   const TKVXVertex* B = Vertices.VertexByNumber(VertexNumber[1]);
   const TKVXVertex* C = Vertices.VertexByNumber(VertexNumber[2]);
-  X = (A->X + B->X + C->X) / 3;
-  Y = (A->Y + B->Y + C->Y) / 3;
-  Z = (A->Z + B->Z + C->Z) / 3;
+  X = MeanOfThree(A->X, B->X, C->X);
+  Y = MeanOfThree(A->Y, B->Y, C->Y);
+  Z = MeanOfThree(A->Z, B->Z, C->Z);
 }
 
 void TKVXTriangle::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
@@ -475,8 +498,8 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.MinimumEasting = MinX;
   Header.MaximumNorthing = MaxY;
   Header.MaximumEasting = MaxX;
-  Header.EastingOffsetValue = (MinX + MaxX) / 2;
-  Header.NorthingOffsetValue = (MinY + MaxY) / 2;
+  Header.EastingOffsetValue = Middle(MinX, MaxX);
+  Header.NorthingOffsetValue = Middle(MinY, MaxY);
   const double PlanHalf = std::max(Header.MaximumEasting - Header.EastingOffsetValue,
                                    Header.MaximumNorthing - Header.NorthingOffsetValue);
   Header.VertexCoordinateSize = static_cast<std::uint8_t>(RealWidthFor(PlanHalf));
@@ -506,6 +529,39 @@ std::int64_t SizeOf(const TKVXFileHeader& H) {
 }
 }  // namespace
 
+void TKelvaneTINModel::CheckFinite() const {
+  auto Require = [](double Value, const char* What, int Number) {
+    if (std::isfinite(Value)) return;
+    std::string Message = std::string("Coordinates too large: ") + What;
+    if (Number > 0) Message += " " + std::to_string(Number);
+    throw Exception(Message + " is not finite");
+  };
+  const TKVXFileHeader& H = Header;
+  // The vertices first, so that the message names the cause rather than its effect.
+  for (int n = 1; n <= Vertices.Count(); ++n) {
+    const TKVXVertex* V = Vertices.VertexByNumber(n);
+    Require(V->Y, "the northing of vertex", n);
+    Require(V->X, "the easting of vertex", n);
+    Require(V->Z, "the elevation of vertex", n);
+  }
+  Require(H.MinimumNorthing, "the minimum northing", 0);
+  Require(H.MinimumEasting, "the minimum easting", 0);
+  Require(H.MaximumNorthing, "the maximum northing", 0);
+  Require(H.MaximumEasting, "the maximum easting", 0);
+  Require(H.NorthingOffsetValue, "the northing offset", 0);
+  Require(H.EastingOffsetValue, "the easting offset", 0);
+  for (int n = 1; n <= Vertices.Count(); ++n) {
+    const TKVXVertex* V = Vertices.VertexByNumber(n);
+    Require(V->Y - H.NorthingOffsetValue, "the stored northing of vertex", n);
+    Require(V->X - H.EastingOffsetValue, "the stored easting of vertex", n);
+  }
+  for (int n = 1; n <= StartPoints.Count(); ++n) {
+    const TKVXStartPoint* S = StartPoints.StartPointByNumber(n);
+    Require(S->Y - H.NorthingOffsetValue, "the stored northing of start point", n);
+    Require(S->X - H.EastingOffsetValue, "the stored easting of start point", n);
+  }
+}
+
 std::int64_t TKelvaneTINModel::FileSize() const {
   TKVXFileHeader H;
   FillHeader(H);
@@ -518,6 +574,7 @@ void TKelvaneTINModel::SaveToStream(TStream& Stream) {
   // Offsets are 32-bit: refuse before writing anything rather than write wrapped ones.
   if (P + SizeOf(Header) > std::numeric_limits<std::int32_t>::max())
     throw Exception("The model is too large for a KVX file (over 2 GB)");
+  CheckFinite();
   const char Zeros[kvx::HeaderSize] = {};
   Stream.WriteBuffer(Zeros, kvx::HeaderSize);
   Header.StartOffsetOfVertices = static_cast<std::int32_t>(Stream.Position());

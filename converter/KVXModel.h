@@ -235,7 +235,8 @@ class TKelvaneTINModel : public TBaseObject {
   void BuildEdges();
   // Up to 50 start points at the centroids of the middles of equal runs of triangles.
   void BuildStartPoints();
-  // Writes the whole file at the stream's position and fills Header.
+  // Writes the whole file at the stream's position and fills Header; refuses, before
+  // writing anything, a model too large for the format or with values not finite.
   void SaveToStream(TStream& Stream);
 
   // Bytes SaveToStream would write; the format's 32-bit offsets limit it.
@@ -255,6 +256,9 @@ class TKelvaneTINModel : public TBaseObject {
  private:
   // Every header field but the section offsets, from the model as it stands.
   void FillHeader(TKVXFileHeader& H) const;
+  // Refuses a model with a value to be written, or a header extent or offset, that is
+  // not finite.
+  void CheckFinite() const;
 };
 
 }  // namespace conv

@@ -450,3 +450,41 @@ TEST(ConverterModel, MergingMatchesALowestNumberedScanAnywhereOnThePlane) {
     EXPECT_EQ(std::vector<int>(Numbers.begin(), Numbers.end()), Expected) << Known;
   }
 }
+
+TEST(ConverterModel, ExtentsAreTheVerticesWhereverTheyLie) {
+  TKVXVertices V;
+  double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
+  V.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);  // none: the starting values
+  EXPECT_EQ(std::vector<double>({MinX, MinY, MinZ, MaxX, MaxY, MaxZ}),
+            std::vector<double>({1e99, 1e99, 1e99, -1e99, -1e99, -1e99}));
+  V.AddVertex(1.5e308, 1.2e308, -1e300);
+  V.AddVertex(1.7e308, 1.1e308, -1e301);
+  V.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  EXPECT_EQ(std::vector<double>({MinX, MinY, MinZ, MaxX, MaxY, MaxZ}),
+            std::vector<double>({1.5e308, 1.1e308, -1e301, 1.7e308, 1.2e308, -1e300}));
+}
+
+TEST(ConverterModel, ValuesThatAreNotFiniteAreRefusedBeforeAnythingIsWritten) {
+  const double Inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double X, Y, Z;
+    const char* Message;
+  } Cases[] = {
+      {0, std::nan(""), 0, "Coordinates too large: the northing of vertex 2 is not finite"},
+      {-Inf, 0, 0, "Coordinates too large: the easting of vertex 2 is not finite"},
+      {0, 0, Inf, "Coordinates too large: the elevation of vertex 2 is not finite"},
+  };
+  for (const Case& C : Cases) {
+    TFixture F;
+    F.M.Triangles.AddTriangle(F.V(1, 1, 1), F.V(C.X, C.Y, C.Z), F.V(2, 1, 1));
+    F.Finish();
+    TMemoryStream S;
+    try {
+      F.M.SaveToStream(S);
+      ADD_FAILURE() << C.Message;
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), C.Message);
+    }
+    EXPECT_EQ(S.Size(), 0) << C.Message;
+  }
+}
