@@ -202,17 +202,20 @@ TEST_F(ConverterRun, CoordinatesNearTheLargestDoubleAreWrittenTrue) {
     ASSERT_EQ(Run({In}), 0) << C.Name << ": " << Output;
     const auto Bytes = ReadWholeFile((Dir / "in.kvx").string());
     const TKVXFileHeader H = HeaderOf((Dir / "in.kvx").string());
-    EXPECT_EQ(H.MinimumNorthing, Min[0]) << C.Name;
-    EXPECT_EQ(H.MinimumEasting, Min[1]) << C.Name;
-    EXPECT_EQ(H.MaximumNorthing, Max[0]) << C.Name;
-    EXPECT_EQ(H.MaximumEasting, Max[1]) << C.Name;
+    // Copies: the header's fields are packed.
+    const double Limits[4] = {H.MinimumNorthing, H.MinimumEasting, H.MaximumNorthing,
+                              H.MaximumEasting};
+    EXPECT_EQ(std::vector<double>(Limits, Limits + 4),
+              std::vector<double>({Min[0], Min[1], Max[0], Max[1]}))
+        << C.Name;
     const double Offset[2] = {H.NorthingOffsetValue, H.EastingOffsetValue};
     for (int k = 0; k < 2; ++k) {
       EXPECT_GE(Offset[k], Min[k]) << C.Name;
       EXPECT_LE(Offset[k], Max[k]) << C.Name;
     }
-    ASSERT_EQ(H.NumberOfVertices, static_cast<std::int32_t>(Corners.size())) << C.Name;
-    ASSERT_EQ(H.VertexCoordinateSize, 8) << C.Name;
+    ASSERT_EQ(std::int32_t{H.NumberOfVertices}, static_cast<std::int32_t>(Corners.size()))
+        << C.Name;
+    ASSERT_EQ(int{H.VertexCoordinateSize}, 8) << C.Name;
     auto Real = [&](size_t At, int Width = 8) {
       if (Width == 4) {
         float F;
@@ -236,7 +239,7 @@ TEST_F(ConverterRun, CoordinatesNearTheLargestDoubleAreWrittenTrue) {
       }
       EXPECT_EQ(Real(At + 16, H.VertexValueSize), Corners[v][2]) << C.Name << " vertex " << v + 1;
     }
-    ASSERT_GE(H.NumberOfStartPoints, 1) << C.Name;
+    ASSERT_GE(std::int32_t{H.NumberOfStartPoints}, 1) << C.Name;
     for (int p = 0; p < H.NumberOfStartPoints; ++p) {
       const size_t At = static_cast<size_t>(H.StartOffsetOfStartPoints) +
                         static_cast<size_t>(p) * static_cast<size_t>(H.StartPointRecordSize);
