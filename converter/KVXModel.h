@@ -97,8 +97,8 @@ class TKVXVertices : public TOwnedObjectList {
 
  private:
   // A cell's column and row: floor(coordinate / cell size) while that stays below 2^52
-  // in magnitude; beyond, a cell per double (wider than the cell size there), numbered
-  // on in the order of the values.
+  // in magnitude; beyond, where doubles lie at least half a cell apart, a cell per
+  // double, numbered on in the order of the values.
   struct TCell {
     std::int64_t CX, CY;
     bool operator==(const TCell&) const = default;
@@ -144,6 +144,7 @@ class TKVXVertices : public TOwnedObjectList {
   double FCellSize = 1, FInvCellSize = 1;
   // The bits of the smallest positive double whose cell column is 2^52 or more.
   std::uint64_t FFarBits = 0;
+  // A tally, so also kept by the const look-ups.
   mutable std::uint64_t FComparisons = 0;
   THugeVector<TEntry> FTable;
   std::uint32_t FMask = 0;
