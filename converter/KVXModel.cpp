@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "Parallel.h"
 
@@ -37,34 +38,45 @@ namespace {
 // Cells much wider than the tolerance box mean a box rarely straddles two cells; the odd
 // width keeps survey grids with round spacings off the cell borders.
 constexpr double CellsPerTolerance = 50.3;
-// Cell coordinates stay well inside 32 bits; positions beyond are clamped, which only
-// puts them into a shared chain.
-constexpr double MaxCells = 1.0e9;
+// Cell columns and rows below this in magnitude are floor(coordinate / cell size); at
+// and beyond it doubles are at least half a cell apart and each has a cell of its own.
+constexpr double FarCell = 0x1p52;
 
-std::int32_t CellCoord(double V) {
-  if (!(V > -MaxCells)) return static_cast<std::int32_t>(-MaxCells);  // also NaN
-  if (V > MaxCells) return static_cast<std::int32_t>(MaxCells);
-  // Truncation rounds towards zero; step down for negative non-integers (a floor that
-  // needs no library call).
-  const auto T = static_cast<std::int32_t>(V);
-  return T - (V < T ? 1 : 0);
+std::uint64_t MagnitudeBits(double V) {
+  std::uint64_t Bits;
+  std::memcpy(&Bits, &V, sizeof Bits);
+  return Bits & ~(std::uint64_t{1} << 63);
 }
 }  // namespace
 
-void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX,
-                              double MinY, double MinX) {
+double TKVXVertices::CellSizeFor(double Tolerance) {
+  const double Size =
+      Tolerance > 0 && std::isfinite(Tolerance) ? Tolerance * CellsPerTolerance : 1.0;
+  return std::clamp(Size, 0x1p-1000, 0x1p1000);
+}
+
+void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double /*MaxY*/, double /*MaxX*/,
+                              double /*MinY*/, double /*MinX*/) {
   FTolerance = Tolerance;
-  FCellSize = CellSizeFor(Tolerance, MaxY, MaxX, MinY, MinX);
-  const bool HaveExtents = ExtentsUsable(MaxY, MaxX, MinY, MinX);
+  FCellSize = CellSizeFor(Tolerance);
   FInvCellSize = 1.0 / FCellSize;
-  FOriginX = (HaveExtents ? MinX : 0) - FCellSize * 0.37;
-  FOriginY = (HaveExtents ? MinY : 0) - FCellSize * 0.37;
+  // The first far double: the products below are monotonic, so a step or two from the
+  // estimate finds it.
+  double First = FarCell * FCellSize;
+  if (std::isfinite(First)) {
+    while (First > 0 && std::abs(First * FInvCellSize) >= FarCell)
+      First = std::nextafter(First, 0.0);
+    while (std::abs(First * FInvCellSize) < FarCell)
+      First = std::nextafter(First, std::numeric_limits<double>::infinity());
+  }
+  FFarBits = MagnitudeBits(First);
+  FComparisons = 0;
   // A survey model has about six corner lines per vertex; start at one slot per three
   // expected lines and double when three quarters full.
   std::uint32_t Size = 1024;
   const auto Want = static_cast<std::uint64_t>(ExpectedCount > 0 ? ExpectedCount : 0) / 3;
   while (Size < Want && Size < (1u << 30)) Size <<= 1;
-  FTable.assign(Size, TEntry{{0, 0}, 0});
+  FTable.assign(Size, TEntry{0, 0});
   FMask = Size - 1;
   FUsedCells = 0;
   // Vertices that already exist are indexed again.
@@ -79,42 +91,34 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, 
     const TKVXVertex* V = VertexByNumber(n);
     FCoords.push_back({V->X, V->Y, V->Z, 0});
     const TCell C = CellOf(V->X, V->Y);
-    InsertCell(Lookup(C), C, n);
+    const std::uint32_t Hash = HashOf(C);
+    InsertCell(Lookup(C, Hash), Hash, n);
   }
 }
 
-bool TKVXVertices::ExtentsUsable(double MaxY, double MaxX, double MinY, double MinX) {
-  return MinX <= MaxX && MinY <= MaxY && std::isfinite(MaxX - MinX) && std::isfinite(MaxY - MinY);
+bool TKVXVertices::IndexSuits(double /*MaxY*/, double /*MaxX*/, double /*MinY*/,
+                              double /*MinX*/) const {
+  return !FTable.empty();
 }
 
-double TKVXVertices::CellSizeFor(double Tolerance, double MaxY, double MaxX, double MinY,
-                                 double MinX) {
-  double Size = Tolerance > 0 && std::isfinite(Tolerance) ? Tolerance * CellsPerTolerance : 1.0;
-  if (ExtentsUsable(MaxY, MaxX, MinY, MinX)) {
-    // Very wide models get wider cells, so that their cell numbers never clamp; models
-    // far from the origin get cells far wider than the rounding of their coordinates.
-    const double Extent = std::max(MaxX - MinX, MaxY - MinY);
-    if (Extent / Size > MaxCells / 2) Size = Extent / (MaxCells / 2);
-    const double Far = std::max({std::abs(MinX), std::abs(MaxX), std::abs(MinY), std::abs(MaxY)});
-    if (Far * 0x1p-36 > Size) Size = Far * 0x1p-36;
+std::int64_t TKVXVertices::AxisCell(double V) const {
+  const double U = V * FInvCellSize;
+  if (std::abs(U) < FarCell) {
+    // Truncation rounds towards zero; step down for negative non-integers (a floor that
+    // needs no library call).
+    const auto T = static_cast<std::int64_t>(U);
+    return T - (U < static_cast<double>(T) ? 1 : 0);
   }
-  return Size;
+  if (std::isnan(V)) return 0;
+  // Far cells continue the near ones without a gap on either side, in value order; the
+  // bits of a magnitude grow with it, and FFarBits is the smallest far one.
+  const std::uint64_t Beyond = MagnitudeBits(V) - FFarBits;
+  constexpr auto Near = static_cast<std::uint64_t>(FarCell);
+  return V > 0 ? static_cast<std::int64_t>(Near + Beyond)
+               : static_cast<std::int64_t>(~(Near + Beyond));  // -(Near + Beyond) - 1
 }
 
-bool TKVXVertices::IndexSuits(double MaxY, double MaxX, double MinY, double MinX) const {
-  if (FTable.empty() || CellSizeFor(FTolerance, MaxY, MaxX, MinY, MinX) != FCellSize) return false;
-  if (!ExtentsUsable(MaxY, MaxX, MinY, MinX)) return true;
-  // Every position in the extents must have cell numbers well clear of the clamp.
-  const double Reach = MaxCells / 2 * FCellSize;
-  return std::abs(MinX - FOriginX) < Reach && std::abs(MaxX - FOriginX) < Reach &&
-         std::abs(MinY - FOriginY) < Reach && std::abs(MaxY - FOriginY) < Reach;
-}
-
-TKVXVertices::TCell TKVXVertices::CellOf(double X, double Y) const {
-  return {CellCoord((X - FOriginX) * FInvCellSize), CellCoord((Y - FOriginY) * FInvCellSize)};
-}
-
-void TKVXVertices::InsertCell(std::uint32_t Slot, const TCell& C, int Vertex) {
+void TKVXVertices::InsertCell(std::uint32_t Slot, std::uint32_t Hash, int Vertex) {
   TEntry& E = FTable[Slot];
   if (E.Head != 0) {
     // The cell exists: the vertex becomes the head of its chain.
@@ -122,7 +126,7 @@ void TKVXVertices::InsertCell(std::uint32_t Slot, const TCell& C, int Vertex) {
     E.Head = Vertex;
     return;
   }
-  E = TEntry{C, Vertex};
+  E = TEntry{Vertex, Hash};
   if (++FUsedCells > FMask / 4 * 3) GrowTable();
 }
 
@@ -130,11 +134,11 @@ void TKVXVertices::GrowTable() {
   THugeVector<TEntry> Old;
   Old.swap(FTable);
   const auto Size = static_cast<std::uint32_t>(Old.size() * 2);
-  FTable.assign(Size, TEntry{{0, 0}, 0});
+  FTable.assign(Size, TEntry{0, 0});
   FMask = Size - 1;
   for (const TEntry& E : Old) {
     if (E.Head == 0) continue;
-    std::uint32_t Slot = HomeOf(E.Cell);
+    std::uint32_t Slot = E.Hash & FMask;
     while (FTable[Slot].Head != 0) Slot = (Slot + 1) & FMask;
     FTable[Slot] = E;
   }
@@ -163,7 +167,7 @@ bool TKVXVertices::PrepareRoom(size_t Vertices) {
 }
 
 int TKVXVertices::IndexSlot(double X, double Y) const {
-  return FTable.empty() ? 0 : static_cast<int>(HomeOf(CellOf(X, Y)));
+  return FTable.empty() ? 0 : static_cast<int>(HashOf(CellOf(X, Y)) & FMask);
 }
 
 int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
@@ -173,32 +177,41 @@ int TKVXVertices::FindVertex(double X, double Y, double Z, int& Slot) const {
 }
 
 int TKVXVertices::FindInCell(double X, double Y, double Z, const TCell& Home, int& Slot) const {
-  // The tolerance box, widened by a hair so that rounding in the cell arithmetic can
-  // never leave out a cell that holds a coincident vertex.
-  const double Margin = FTolerance * 1e-3 + (std::abs(X) + std::abs(Y)) * 1e-15;
-  const double Reach = (FTolerance > 0 ? FTolerance : 0) + Margin;
+  // The tolerance box, widened a little: a vertex that passes Coincident lies within it
+  // even where the differences round, and the cells grow with the coordinates, so the
+  // box never leaves out a cell that holds a coincident vertex.
+  const double Reach = FTolerance > 0 ? FTolerance * 1.001 : 0;
   const TCell Lo = CellOf(X - Reach, Y - Reach);
   const TCell Hi = CellOf(X + Reach, Y + Reach);
   int Best = 0;
+  std::uint64_t Compared = 0;
   auto Search = [&](std::uint32_t S) {
-    for (int n = FTable[S].Head; n != 0; n = FCoords[static_cast<size_t>(n)].Next)
+    for (int n = FTable[S].Head; n != 0; n = FCoords[static_cast<size_t>(n)].Next) {
+      ++Compared;
       if ((Best == 0 || n < Best) && Coincident(n, X, Y, Z)) Best = n;
+    }
   };
-  Slot = static_cast<int>(Lookup(Home));
+  Slot = static_cast<int>(Lookup(Home, HashOf(Home)));
   Search(static_cast<std::uint32_t>(Slot));
-  if (Hi.CX - Lo.CX > 2 || Hi.CY - Lo.CY > 2) {
-    // A position far outside the extents the index was set up for: compare with every
-    // vertex rather than walk a huge block of cells.
-    for (int n = 1; n <= Count() && Best == 0; ++n)
+  // Cells are at least twice as wide as the box, so it touches at most two in a row;
+  // should rounding ever make it more, every vertex is compared rather than a block of
+  // cells walked.
+  const std::uint64_t Columns =
+      static_cast<std::uint64_t>(Hi.CX) - static_cast<std::uint64_t>(Lo.CX);
+  const std::uint64_t Rows = static_cast<std::uint64_t>(Hi.CY) - static_cast<std::uint64_t>(Lo.CY);
+  if (Columns > 2 || Rows > 2) {
+    for (int n = 1; n <= Count() && (Best == 0 || n < Best); ++n, ++Compared)
       if (Coincident(n, X, Y, Z)) Best = n;
   } else if (!(Lo == Hi)) {
     // The box straddles a cell border: search the other cells it touches too.
-    for (std::int64_t cy = Lo.CY; cy <= Hi.CY; ++cy)
-      for (std::int64_t cx = Lo.CX; cx <= Hi.CX; ++cx) {
-        const TCell C{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
-        if (!(C == Home)) Search(Lookup(C));
+    for (std::uint64_t r = 0; r <= Rows; ++r)
+      for (std::uint64_t c = 0; c <= Columns; ++c) {
+        const TCell C{static_cast<std::int64_t>(static_cast<std::uint64_t>(Lo.CX) + c),
+                      static_cast<std::int64_t>(static_cast<std::uint64_t>(Lo.CY) + r)};
+        if (!(C == Home)) Search(Lookup(C, HashOf(C)));
       }
   }
+  FComparisons += Compared;
   return Best;
 }
 
@@ -213,28 +226,31 @@ int TKVXVertices::AddInCell(double X, double Y, double Z, const TCell& Cell) {
   if (Found != 0) return Found;
   const int N = Add(new TKVXVertex(X, Y, Z)) + 1;
   FCoords.push_back({X, Y, Z, 0});
-  InsertCell(static_cast<std::uint32_t>(Slot), Cell, N);
+  InsertCell(static_cast<std::uint32_t>(Slot), HashOf(Cell), N);
   return N;
 }
 
 void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers) {
   if (FTable.empty()) SetUpIndex(0, FTolerance, 0, 0, 0, 0);
   // Positions in input order touch the table anywhere. Each position's cell is worked
-  // out SlotAhead positions early and its table slot fetched; CandidateAhead positions
+  // out SlotAhead positions early and its home slot fetched; CandidateAhead positions
   // early, the first vertex of the cell is fetched. The cells wait in a ring.
   constexpr size_t SlotAhead = 64, CandidateAhead = 32, Ring = 128;
   static_assert(Ring > SlotAhead, "a cell must wait until its position is added");
   TCell Cells[Ring];
+  std::uint32_t Hashes[Ring];
   auto Ahead = [&](size_t j) {
     Cells[j % Ring] = CellOf(P[j].X, P[j].Y);
-    __builtin_prefetch(&FTable[HomeOf(Cells[j % Ring])]);
+    Hashes[j % Ring] = HashOf(Cells[j % Ring]);
+    __builtin_prefetch(&FTable[Hashes[j % Ring] & FMask]);
   };
   for (size_t j = 0; j < std::min(N, SlotAhead); ++j) Ahead(j);
   for (size_t i = 0; i < N; ++i) {
     if (i + SlotAhead < N) Ahead(i + SlotAhead);
     if (i + CandidateAhead < N) {
-      const TEntry& E = FTable[Lookup(Cells[(i + CandidateAhead) % Ring])];
-      if (E.Head != 0) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
+      const std::uint32_t Hash = Hashes[(i + CandidateAhead) % Ring];
+      const TEntry& E = FTable[Hash & FMask];
+      if (E.Head != 0 && E.Hash == Hash) __builtin_prefetch(&FCoords[static_cast<size_t>(E.Head)]);
     }
     Numbers[i] = AddInCell(P[i].X, P[i].Y, P[i].Z, Cells[i % Ring]);
   }
@@ -244,7 +260,13 @@ void TKVXVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& 
                               double& MaxZ) const {
   MinX = MinY = MinZ = 1e99;
   MaxX = MaxY = MaxZ = -1e99;
-  for (int i = 0; i < Count(); ++i)
+  if (Count() == 0) return;
+  // The first vertex starts them, so that coordinates beyond 1e99 count too.
+  const auto* First = static_cast<const TKVXVertex*>(Items(0));
+  MinX = MaxX = First->X;
+  MinY = MaxY = First->Y;
+  MinZ = MaxZ = First->Z;
+  for (int i = 1; i < Count(); ++i)
     static_cast<const TKVXVertex*>(Items(i))->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
 }
 
@@ -255,14 +277,31 @@ void TKVXVertices::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) 
 
 // ---- triangles ----
 
+namespace {
+// The sum first, as always; only where it overflows are the thirds summed, kept within
+// the corners, whose mean is always finite.
+double MeanOfThree(double A, double B, double C) {
+  const double Mean = (A + B + C) / 3;
+  if (std::isfinite(Mean) || !std::isfinite(A) || !std::isfinite(B) || !std::isfinite(C))
+    return Mean;
+  return std::clamp(A / 3 + B / 3 + C / 3, std::min({A, B, C}), std::max({A, B, C}));
+}
+
+// The middle of two extents; halves are summed only where the sum overflows.
+double Middle(double Min, double Max) {
+  const double M = (Min + Max) / 2;
+  return std::isfinite(M) || !std::isfinite(Min) || !std::isfinite(Max) ? M : Min / 2 + Max / 2;
+}
+}  // namespace
+
 void TKVXTriangle::GetCentroid(const TKVXVertices& Vertices, double& X, double& Y,
                                double& Z) const {
   const TKVXVertex* A = Vertices.VertexByNumber(VertexNumber[0]);
   const TKVXVertex* B = Vertices.VertexByNumber(VertexNumber[1]);
   const TKVXVertex* C = Vertices.VertexByNumber(VertexNumber[2]);
-  X = (A->X + B->X + C->X) / 3;
-  Y = (A->Y + B->Y + C->Y) / 3;
-  Z = (A->Z + B->Z + C->Z) / 3;
+  X = MeanOfThree(A->X, B->X, C->X);
+  Y = MeanOfThree(A->Y, B->Y, C->Y);
+  Z = MeanOfThree(A->Z, B->Z, C->Z);
 }
 
 void TKVXTriangle::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
@@ -459,8 +498,8 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.MinimumEasting = MinX;
   Header.MaximumNorthing = MaxY;
   Header.MaximumEasting = MaxX;
-  Header.EastingOffsetValue = (MinX + MaxX) / 2;
-  Header.NorthingOffsetValue = (MinY + MaxY) / 2;
+  Header.EastingOffsetValue = Middle(MinX, MaxX);
+  Header.NorthingOffsetValue = Middle(MinY, MaxY);
   const double PlanHalf = std::max(Header.MaximumEasting - Header.EastingOffsetValue,
                                    Header.MaximumNorthing - Header.NorthingOffsetValue);
   Header.VertexCoordinateSize = static_cast<std::uint8_t>(RealWidthFor(PlanHalf));
@@ -490,6 +529,39 @@ std::int64_t SizeOf(const TKVXFileHeader& H) {
 }
 }  // namespace
 
+void TKelvaneTINModel::CheckFinite() const {
+  auto Require = [](double Value, const char* What, int Number) {
+    if (std::isfinite(Value)) return;
+    std::string Message = std::string("Coordinates too large: ") + What;
+    if (Number > 0) Message += " " + std::to_string(Number);
+    throw Exception(Message + " is not finite");
+  };
+  const TKVXFileHeader& H = Header;
+  // The vertices first, so that the message names the cause rather than its effect.
+  for (int n = 1; n <= Vertices.Count(); ++n) {
+    const TKVXVertex* V = Vertices.VertexByNumber(n);
+    Require(V->Y, "the northing of vertex", n);
+    Require(V->X, "the easting of vertex", n);
+    Require(V->Z, "the elevation of vertex", n);
+  }
+  Require(H.MinimumNorthing, "the minimum northing", 0);
+  Require(H.MinimumEasting, "the minimum easting", 0);
+  Require(H.MaximumNorthing, "the maximum northing", 0);
+  Require(H.MaximumEasting, "the maximum easting", 0);
+  Require(H.NorthingOffsetValue, "the northing offset", 0);
+  Require(H.EastingOffsetValue, "the easting offset", 0);
+  for (int n = 1; n <= Vertices.Count(); ++n) {
+    const TKVXVertex* V = Vertices.VertexByNumber(n);
+    Require(V->Y - H.NorthingOffsetValue, "the stored northing of vertex", n);
+    Require(V->X - H.EastingOffsetValue, "the stored easting of vertex", n);
+  }
+  for (int n = 1; n <= StartPoints.Count(); ++n) {
+    const TKVXStartPoint* S = StartPoints.StartPointByNumber(n);
+    Require(S->Y - H.NorthingOffsetValue, "the stored northing of start point", n);
+    Require(S->X - H.EastingOffsetValue, "the stored easting of start point", n);
+  }
+}
+
 std::int64_t TKelvaneTINModel::FileSize() const {
   TKVXFileHeader H;
   FillHeader(H);
@@ -502,6 +574,7 @@ void TKelvaneTINModel::SaveToStream(TStream& Stream) {
   // Offsets are 32-bit: refuse before writing anything rather than write wrapped ones.
   if (P + SizeOf(Header) > std::numeric_limits<std::int32_t>::max())
     throw Exception("The model is too large for a KVX file (over 2 GB)");
+  CheckFinite();
   const char Zeros[kvx::HeaderSize] = {};
   Stream.WriteBuffer(Zeros, kvx::HeaderSize);
   Header.StartOffsetOfVertices = static_cast<std::int32_t>(Stream.Position());

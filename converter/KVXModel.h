@@ -50,25 +50,28 @@ class TKVXVertex : public TKVXObject {
 
 // The vertices and the coincidence index that merges positions into them.
 //
-// The index is a hash table of square plan cells, about 50 tolerances wide. A position is
-// compared with the vertices of every cell its tolerance box touches (at most four), so
-// it always merges with the lowest-numbered vertex that passes IsCoincident, however
-// the positions arrived. Each cell keeps a chain of its vertices.
+// The index is a hash table of square plan cells, about 50 tolerances wide, numbered
+// from the origin of the plane in 64 bits, so that no two distant positions share a
+// cell wherever the positions lie. A position is compared with the vertices of every
+// cell its tolerance box touches (at most four), so it always merges with the
+// lowest-numbered vertex that passes IsCoincident, however the positions arrived. Each
+// cell keeps a chain of its vertices.
 class TKVXVertices : public TOwnedObjectList {
  public:
   const char* ClassName() const override { return "TKVXVertices"; }
   TKVXVertex* VertexByNumber(int N) const { return TypedAt<TKVXVertex>(N - 1); }
 
   // Prepares the index before the first vertex: ExpectedCount positions are expected
-  // within the given plan extents.
+  // within the given plan extents. Cells do not depend on the extents, which only
+  // describe the positions to come.
   void SetUpIndex(int ExpectedCount, double Tolerance, double MaxY, double MaxX, double MinY,
                   double MinX);
   // Gives back the memory of the index once no more positions are to be added (the
   // next AddVertex sets it up again).
   void ReleaseIndex();
   // Whether this index, set up for other extents, works for positions within these
-  // exactly as one set up for them would: cells of the same size, none clamped. Merging
-  // gives the same vertices with any index that suits.
+  // exactly as one set up for them would. Merging gives the same vertices with any
+  // index that suits; a set-up index suits every position.
   bool IndexSuits(double MaxY, double MaxX, double MinY, double MinX) const;
   // The number of the lowest-numbered coincident vertex, or of a new vertex appended.
   int AddVertex(double X, double Y, double Z);
@@ -84,45 +87,65 @@ class TKVXVertices : public TOwnedObjectList {
   // AddVertex for N positions in order; Numbers receives their vertex numbers. Faster
   // than one at a time: it fetches what the coming positions will compare with.
   void AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers);
+  // How many times a position was compared with a vertex while merging: the work of
+  // the merge, which must not depend on where the positions lie.
+  std::uint64_t Comparisons() const { return FComparisons; }
 
   void GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                   double& MaxZ) const;
   void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const;
 
  private:
-  // Cell coordinates fit 32 bits: the cell size grows with the extents when needed.
+  // A cell's column and row: floor(coordinate / cell size) while that stays below 2^52
+  // in magnitude; beyond, where doubles lie at least half a cell apart, a cell per
+  // double, numbered on in the order of the values.
   struct TCell {
-    std::int32_t CX, CY;
+    std::int64_t CX, CY;
     bool operator==(const TCell&) const = default;
   };
-  // One table slot: a cell and the head of its vertex chain (0 for an empty slot).
+  // One table slot: the head of a cell's vertex chain (0 for an empty slot) and the
+  // cell's hash, which tells most other cells apart without reading the vertex.
   struct TEntry {
-    TCell Cell;
     std::int32_t Head;
+    std::uint32_t Hash;
   };
-  static bool ExtentsUsable(double MaxY, double MaxX, double MinY, double MinX);
-  static double CellSizeFor(double Tolerance, double MaxY, double MaxX, double MinY, double MinX);
-  TCell CellOf(double X, double Y) const;
+  static double CellSizeFor(double Tolerance);
+  std::int64_t AxisCell(double V) const;
+  TCell CellOf(double X, double Y) const { return {AxisCell(X), AxisCell(Y)}; }
   int FindInCell(double X, double Y, double Z, const TCell& Home, int& Slot) const;
   int AddInCell(double X, double Y, double Z, const TCell& Cell);
   // Neighbouring cells of a row land in neighbouring slots, which keeps ordered input
-  // cache-friendly.
-  std::uint32_t HomeOf(const TCell& C) const {
-    return (static_cast<std::uint32_t>(C.CX) + static_cast<std::uint32_t>(C.CY) * 0x9E3779B1u) &
-           FMask;
+  // cache-friendly; the high words of far cells are mixed in.
+  static std::uint32_t HashOf(const TCell& C) {
+    const auto X = static_cast<std::uint64_t>(C.CX), Y = static_cast<std::uint64_t>(C.CY);
+    const std::uint64_t High =
+        (X >> 32) * 0xC2B2AE3D27D4EB4Full ^ (Y >> 32) * 0x165667B19E3779F9ull;
+    return static_cast<std::uint32_t>(X) + static_cast<std::uint32_t>(Y) * 0x9E3779B1u +
+           static_cast<std::uint32_t>(High >> 29);
   }
-  // Slot of the cell in the table, or the empty slot where it would go.
-  std::uint32_t Lookup(const TCell& C) const {
-    std::uint32_t Slot = HomeOf(C);
-    while (FTable[Slot].Head != 0 && !(FTable[Slot].Cell == C)) Slot = (Slot + 1) & FMask;
+  // Slot of the cell in the table, or the empty slot where it would go. A slot whose
+  // hash matches holds the cell when the cell of its first vertex is this one.
+  std::uint32_t Lookup(const TCell& C, std::uint32_t Hash) const {
+    std::uint32_t Slot = Hash & FMask;
+    for (;; Slot = (Slot + 1) & FMask) {
+      const TEntry& E = FTable[Slot];
+      if (E.Head == 0) break;
+      if (E.Hash == Hash) {
+        const TCoord& P = FCoords[static_cast<size_t>(E.Head)];
+        if (CellOf(P.X, P.Y) == C) break;
+      }
+    }
     return Slot;
   }
-  void InsertCell(std::uint32_t Slot, const TCell& C, int Vertex);
+  void InsertCell(std::uint32_t Slot, std::uint32_t Hash, int Vertex);
   void GrowTable();
 
   double FTolerance = 0;
-  double FOriginX = 0, FOriginY = 0;
   double FCellSize = 1, FInvCellSize = 1;
+  // The bits of the smallest positive double whose cell column is 2^52 or more.
+  std::uint64_t FFarBits = 0;
+  // A tally, so also kept by the const look-ups.
+  mutable std::uint64_t FComparisons = 0;
   THugeVector<TEntry> FTable;
   std::uint32_t FMask = 0;
   std::uint32_t FUsedCells = 0;
@@ -213,7 +236,8 @@ class TKelvaneTINModel : public TBaseObject {
   void BuildEdges();
   // Up to 50 start points at the centroids of the middles of equal runs of triangles.
   void BuildStartPoints();
-  // Writes the whole file at the stream's position and fills Header.
+  // Writes the whole file at the stream's position and fills Header; refuses, before
+  // writing anything, a model too large for the format or with values not finite.
   void SaveToStream(TStream& Stream);
 
   // Bytes SaveToStream would write; the format's 32-bit offsets limit it.
@@ -233,6 +257,9 @@ class TKelvaneTINModel : public TBaseObject {
  private:
   // Every header field but the section offsets, from the model as it stands.
   void FillHeader(TKVXFileHeader& H) const;
+  // Refuses a model with a value to be written, or a header extent or offset, that is
+  // not finite.
+  void CheckFinite() const;
 };
 
 }  // namespace conv

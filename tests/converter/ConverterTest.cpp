@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +100,11 @@ TEST_F(ConverterRun, LineErrorsFailWithoutWritingAndKeepAnExistingFile) {
       // The first pass finds the read error before the second pass would stop sooner.
       {"read error wins", "0 0 1\r\n\r\n0 10 2\r\n10 0 3\r\n1 1 nan\r\n", "Error reading line 5"},
       {"comma decimal", "0 0 1,5\r\n", "Error reading line 1"},
+      // Values beyond the largest double are no coordinates.
+      {"northing beyond the largest double", TwoTriangles + "1e309 0 0\r\n",
+       "Error reading line 7"},
+      {"easting beyond it", "0 -1.7976931348623159e308 0\r\n", "Error reading line 1"},
+      {"elevation beyond it", TwoTriangles + "\r\n0 0 1e400\r\n", "Error reading line 8"},
       {"blank line in an LF-only file", "0 0 1\n0 1 1\n\n", "Expected coordinates at line 3"},
       {"no triangle at all", "0 0 1\r\n0 10 2\r\n",
        "No triangles found in " + (Dir / "in.txt").string() + "; nothing written"},
@@ -112,6 +119,91 @@ TEST_F(ConverterRun, LineErrorsFailWithoutWritingAndKeepAnExistingFile) {
     auto Kept = ReadWholeFile(Existing);
     EXPECT_EQ(std::string(Kept.begin(), Kept.end()), "precious") << C.Name;
     EXPECT_EQ(Files(), (std::vector<std::string>{"in.kvx", "in.txt"})) << C.Name;
+  }
+}
+
+// Corners up to the largest double convert into a file whose header extents and
+// offsets, stored values and start points are all finite and true.
+TEST_F(ConverterRun, CoordinatesNearTheLargestDoubleAreWrittenTrue) {
+  const std::string Max = "1.7976931348623157e308", Below = "1.7976931348623155e308";
+  const std::string Far = "1.7e308 1.7e308 0\r\n1.7e308 1.6e308 1\r\n1.6e308 1.7e308 2\r\n";
+  struct Case {
+    const char* Name;
+    std::string Text;
+  } Cases[] = {
+      {"every corner beyond 1e99", "1e308 1e308 0\r\n1e308 1.5e308 1\r\n1.5e308 1e308 2\r\n"},
+      {"every corner below -1e99", "-1e308 -1e308 0\r\n-1e308 -1.5e308 1\r\n-1.5e308 -1e308 2\r\n"},
+      {"both signs", "1.7e308 1.7e308 0\r\n-1.7e308 1.7e308 1\r\n1.7e308 -1.7e308 2\r\n"},
+      {"the largest double", Max + " " + Max + " " + Max + "\r\n" + Max + " " + Below + " -" + Max +
+                                 "\r\n" + Below + " " + Max + " 0\r\n"},
+      {"largest doubles of both signs",
+       Max + " " + Max + " 1\r\n-" + Max + " " + Max + " 2\r\n" + Max + " -" + Max + " 3\r\n"},
+      {"ordinary triangles before and after", TwoTriangles + Far + TwoTriangles},
+      {"ordinary triangles after", Far + TwoTriangles},
+  };
+  for (const Case& C : Cases) {
+    // The distinct corners, in order: the vertices to expect (none merge but repeats).
+    std::vector<std::array<double, 3>> Corners;
+    std::istringstream Text(C.Text);
+    for (std::array<double, 3> P; Text >> P[0] >> P[1] >> P[2];)
+      if (std::find(Corners.begin(), Corners.end(), P) == Corners.end()) Corners.push_back(P);
+    double Min[2] = {Corners[0][0], Corners[0][1]}, Max[2] = {Min[0], Min[1]};
+    for (const auto& P : Corners)
+      for (int k = 0; k < 2; ++k) Min[k] = std::min(Min[k], P[k]), Max[k] = std::max(Max[k], P[k]);
+
+    const std::string In = Write("in.txt", C.Text);
+    ASSERT_EQ(Run({In}), 0) << C.Name << ": " << Output;
+    const auto Bytes = ReadWholeFile((Dir / "in.kvx").string());
+    const TKVXFileHeader H = HeaderOf((Dir / "in.kvx").string());
+    // Copies: the header's fields are packed.
+    const double Limits[4] = {H.MinimumNorthing, H.MinimumEasting, H.MaximumNorthing,
+                              H.MaximumEasting};
+    EXPECT_EQ(std::vector<double>(Limits, Limits + 4),
+              std::vector<double>({Min[0], Min[1], Max[0], Max[1]}))
+        << C.Name;
+    const double Offset[2] = {H.NorthingOffsetValue, H.EastingOffsetValue};
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_GE(Offset[k], Min[k]) << C.Name;
+      EXPECT_LE(Offset[k], Max[k]) << C.Name;
+    }
+    ASSERT_EQ(std::int32_t{H.NumberOfVertices}, static_cast<std::int32_t>(Corners.size()))
+        << C.Name;
+    ASSERT_EQ(int{H.VertexCoordinateSize}, 8) << C.Name;
+    auto Real = [&](size_t At, int Width = 8) {
+      if (Width == 4) {
+        float F;
+        std::memcpy(&F, Bytes.data() + At, 4);
+        return static_cast<double>(F);
+      }
+      double V;
+      std::memcpy(&V, Bytes.data() + At, 8);
+      return V;
+    };
+    for (size_t v = 0; v < Corners.size(); ++v) {
+      const size_t At = static_cast<size_t>(H.StartOffsetOfVertices) +
+                        v * static_cast<size_t>(H.VertexRecordSize);
+      for (int k = 0; k < 2; ++k) {
+        const double Stored = Real(At + 8 * k);
+        ASSERT_TRUE(std::isfinite(Stored)) << C.Name << " vertex " << v + 1;
+        // Nearly exact: the offset's rounding is all that may creep in.
+        EXPECT_LE(std::abs(Stored - (Corners[v][k] - Offset[k])),
+                  std::abs(Corners[v][k]) * 1e-15 + 1e-9)
+            << C.Name << " vertex " << v + 1;
+      }
+      EXPECT_EQ(Real(At + 16, H.VertexValueSize), Corners[v][2]) << C.Name << " vertex " << v + 1;
+    }
+    ASSERT_GE(std::int32_t{H.NumberOfStartPoints}, 1) << C.Name;
+    for (int p = 0; p < H.NumberOfStartPoints; ++p) {
+      const size_t At = static_cast<size_t>(H.StartOffsetOfStartPoints) +
+                        static_cast<size_t>(p) * static_cast<size_t>(H.StartPointRecordSize);
+      for (int k = 0; k < 2; ++k) {
+        const double Stored = Real(At + 8 * k);
+        ASSERT_TRUE(std::isfinite(Stored)) << C.Name << " start point " << p + 1;
+        // Within the extents, however its centroid was summed.
+        EXPECT_GE(Stored, (Min[k] - Offset[k]) * (1 + 1e-15)) << C.Name;
+        EXPECT_LE(Stored, (Max[k] - Offset[k]) * (1 + 1e-15)) << C.Name;
+      }
+    }
   }
 }
 
@@ -202,12 +294,14 @@ TEST(ConverterPieces, AnySplitGivesTheResultOfOneReading) {
       TwoTriangles + "\r\n" + TwoTriangles + "\x1a" + "1 x 2\r\n",
       "0 0 1\r\n   \r\n\r\n\r\n\r\n0 10 2\r\n10 0 3\r\n" + TwoTriangles,
       "0 0 1\r0 10 2\r10 0 3\r\r10 10 4\r0 10 2\r10 0 3\r",
-      // Later pieces far from the first (the index set up for the first must be
-      // replaced), and a first piece without corners.
+      // Later pieces far from the first (the index set up for the first must serve
+      // them too), a first piece without corners, and a first corner near the largest
+      // double.
       TwoTriangles + "5e12 5e12 1\r\n5e12 5.00000001e12 2\r\n5.00000001e12 5e12 3\r\n" +
           "5.00000001e12 5.00000001e12 4\r\n5e12 5.00000001e12 2\r\n5.00000001e12 5e12 3\r\n",
       "\r\n\r\n\r\n\r\n\r\n\r\n1e8 1e8 1\r\n1e8 2e8 2\r\n2e8 1e8 3\r\n2e8 2e8 4\r\n1e8 2e8 "
       "2\r\n2e8 1e8 3\r\n",
+      "1.5e308 1.7e308 0\r\n-1e308 1.7e308 0\r\n1.5e308 -1e308 0\r\n" + TwoTriangles,
   };
   for (const std::string& Text : Cases) {
     const std::string Whole = Conversion(Text, 0, false);

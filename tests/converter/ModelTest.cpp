@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 
 #include "KVXModel.h"
@@ -320,4 +324,167 @@ TEST(ConverterModel, FarCoordinatesAndPositionsOutsideTheExtentsStillMerge) {
   EXPECT_EQ(F.V(-5e21, 3e21, 1), 2);
   EXPECT_EQ(F.V(-5e21, 3e21, 1), 2);
   EXPECT_EQ(F.V(1e22, 0, 5), 3);
+}
+
+namespace {
+// Three passes over a grid of Nodes x Nodes nodes, the later two jittered within the
+// tolerance, as a mesh repeats its corners.
+void AddGrid(std::vector<TPosition>& P, double E, double N, double Spacing, int Nodes,
+             std::mt19937& Rng) {
+  std::uniform_real_distribution<double> Jit(-0.0004, 0.0004);
+  for (int Pass = 0; Pass < 3; ++Pass)
+    for (int i = 0; i < Nodes; ++i)
+      for (int j = 0; j < Nodes; ++j) {
+        const double J = Pass == 0 ? 0 : 1;
+        P.push_back(
+            {N + i * Spacing + J * Jit(Rng), E + j * Spacing + J * Jit(Rng), 100 + J * Jit(Rng)});
+      }
+}
+
+// Merges P one position at a time with the index set up for the first Known positions
+// only, as the converter sets it up for its first piece of text.
+std::vector<int> MergeAll(TKVXVertices& V, const std::vector<TPosition>& P, size_t Known) {
+  double MinX = 1e300, MinY = 1e300, MaxX = -1e300, MaxY = -1e300;
+  for (size_t i = 0; i < Known; ++i) {
+    MinX = std::min(MinX, P[i].X), MaxX = std::max(MaxX, P[i].X);
+    MinY = std::min(MinY, P[i].Y), MaxY = std::max(MaxY, P[i].Y);
+  }
+  V.SetUpIndex(static_cast<int>(P.size()), 0.001, MaxY, MaxX, MinY, MinX);
+  std::vector<int> Numbers;
+  for (const TPosition& Q : P) Numbers.push_back(V.AddVertex(Q.X, Q.Y, Q.Z));
+  return Numbers;
+}
+}  // namespace
+
+TEST(ConverterModel, MergeWorkDoesNotDependOnWhereAreasLie) {
+  // Each layout holds two grids of 40 x 40 nodes; the index knows the first grid only.
+  struct Case {
+    const char* Name;
+    double E2, N2, Spacing2;
+    bool FarCornerFirst;
+  } Cases[] = {
+      {"side by side", 500100, 4000000, 2, false},
+      {"two areas 1e8 apart", 100500000, 4000000, 2, false},
+      {"an area in millimetres after one in metres", 500000000, 4000000000, 2000, false},
+      {"a corner near the largest double first", 500100, 4000000, 2, true},
+      {"the second area near -1e308", -1.5e308, -1e308, 1e293, false},
+  };
+  for (const Case& C : Cases) {
+    std::mt19937 Rng(5);
+    std::vector<TPosition> P;
+    if (C.FarCornerFirst) P.push_back({1.5e308, 1.6e308, 0});
+    AddGrid(P, 500000, 4000000, 2, 40, Rng);
+    const size_t Known = P.size();
+    AddGrid(P, C.E2, C.N2, C.Spacing2, 40, Rng);
+    TKVXVertices V;
+    const std::vector<int> Numbers = MergeAll(V, P, Known);
+    // Every repeat merges with its node and with nothing else.
+    EXPECT_EQ(V.Count(), 2 * 1600 + (C.FarCornerFirst ? 1 : 0)) << C.Name;
+    const size_t First = C.FarCornerFirst ? 1 : 0;
+    for (size_t i = 0; i < 4800; ++i) {
+      ASSERT_EQ(Numbers[First + i], Numbers[First + i % 1600]) << C.Name << " " << i;
+      ASSERT_EQ(Numbers[Known + i], Numbers[Known + i % 1600]) << C.Name << " " << i;
+    }
+    // A position is compared with about one vertex, wherever the areas lie; a shared
+    // cell would make it thousands.
+    EXPECT_LE(V.Comparisons(), 2 * P.size()) << C.Name;
+  }
+}
+
+TEST(ConverterModel, MergingMatchesALowestNumberedScanAnywhereOnThePlane) {
+  // Clusters of positions within a few tolerances, or a few doubles, of each other,
+  // around centres from the origin to the largest double, including where doubles grow
+  // as wide as cells (about 2.3e14) and where they are far wider.
+  const double Max = std::numeric_limits<double>::max();
+  const double Centres[] = {0,       -0.0004, 500000, 100500000, -3e12,   2.2649e14, 2.265e14,
+                            -2.3e14, 1e15,    1e300,  -1e308,    1.7e308, Max,       -Max};
+  std::mt19937 Rng(11);
+  std::uniform_int_distribution<int> Pick(0, std::size(Centres) - 1), Steps(-3, 3), Way(0, 2);
+  std::uniform_real_distribution<double> Near(-0.0025, 0.0025);
+  auto Around = [&](double C) {
+    switch (Way(Rng)) {
+      case 0:
+        return C;
+      case 1: {
+        const double V = C + Near(Rng);
+        return std::isfinite(V) ? V : C;
+      }
+      default: {
+        double V = C;
+        for (int s = Steps(Rng); s != 0; s += s > 0 ? -1 : 1)
+          V = std::nextafter(V, s > 0 ? Max : -Max);
+        return V;
+      }
+    }
+  };
+  const double Elevations[] = {0, 0.0006, 0.0012, -1e308};
+  std::vector<TPosition> P;
+  for (int Cluster = 0; Cluster < 150; ++Cluster) {
+    const double CX = Centres[Pick(Rng)], CY = Centres[Pick(Rng)];
+    for (int i = 0; i < 20; ++i)
+      P.push_back({Around(CY), Around(CX), Elevations[Way(Rng) + (i % 7 == 0 ? 1 : 0)]});
+  }
+  std::shuffle(P.begin() + 500, P.end(), Rng);
+
+  std::vector<int> Expected;
+  std::vector<std::unique_ptr<TKVXVertex>> Scan;
+  for (const TPosition& Q : P) {
+    int Found = 0;
+    for (size_t n = 0; n < Scan.size() && Found == 0; ++n)
+      if (Scan[n]->IsCoincident(0.001, Q.X, Q.Y, Q.Z)) Found = static_cast<int>(n) + 1;
+    if (Found == 0) {
+      Scan.push_back(std::make_unique<TKVXVertex>(Q.X, Q.Y, Q.Z));
+      Found = static_cast<int>(Scan.size());
+    }
+    Expected.push_back(Found);
+  }
+  ASSERT_GT(Scan.size(), 300u);  // merges and new vertices both
+  ASSERT_LT(Scan.size(), 2000u);
+  for (size_t Known : {size_t{1}, size_t{500}, P.size()}) {
+    TKVXVertices V;
+    EXPECT_EQ(MergeAll(V, P, Known), Expected) << Known;
+    TKVXVertices Batch;
+    MergeAll(Batch, {}, 0);
+    std::vector<std::int32_t> Numbers(P.size());
+    Batch.AddVertices(P.data(), P.size(), Numbers.data());
+    EXPECT_EQ(std::vector<int>(Numbers.begin(), Numbers.end()), Expected) << Known;
+  }
+}
+
+TEST(ConverterModel, ExtentsAreTheVerticesWhereverTheyLie) {
+  TKVXVertices V;
+  double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
+  V.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);  // none: the starting values
+  EXPECT_EQ(std::vector<double>({MinX, MinY, MinZ, MaxX, MaxY, MaxZ}),
+            std::vector<double>({1e99, 1e99, 1e99, -1e99, -1e99, -1e99}));
+  V.AddVertex(1.5e308, 1.2e308, -1e300);
+  V.AddVertex(1.7e308, 1.1e308, -1e301);
+  V.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  EXPECT_EQ(std::vector<double>({MinX, MinY, MinZ, MaxX, MaxY, MaxZ}),
+            std::vector<double>({1.5e308, 1.1e308, -1e301, 1.7e308, 1.2e308, -1e300}));
+}
+
+TEST(ConverterModel, ValuesThatAreNotFiniteAreRefusedBeforeAnythingIsWritten) {
+  const double Inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double X, Y, Z;
+    const char* Message;
+  } Cases[] = {
+      {0, std::nan(""), 0, "Coordinates too large: the northing of vertex 2 is not finite"},
+      {-Inf, 0, 0, "Coordinates too large: the easting of vertex 2 is not finite"},
+      {0, 0, Inf, "Coordinates too large: the elevation of vertex 2 is not finite"},
+  };
+  for (const Case& C : Cases) {
+    TFixture F;
+    F.M.Triangles.AddTriangle(F.V(1, 1, 1), F.V(C.X, C.Y, C.Z), F.V(2, 1, 1));
+    F.Finish();
+    TMemoryStream S;
+    try {
+      F.M.SaveToStream(S);
+      ADD_FAILURE() << C.Message;
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), C.Message);
+    }
+    EXPECT_EQ(S.Size(), 0) << C.Message;
+  }
 }
