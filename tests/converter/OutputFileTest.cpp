@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ConverterFixture.h"
+#include "Platform.h"
 #include "SafeFile.h"
 
 namespace {
@@ -32,6 +33,17 @@ struct TFaults {
 
 class OutputFile : public ConverterRun {
  protected:
+  // Whether files without a name can be made in the test folder (not on every system or
+  // filesystem, nor in the portable build).
+  bool UnnamedHere() const {
+    const int Fd = platform::OpenUnnamedFile(Dir.string());
+    if (Fd >= 0) ::close(Fd);
+    return Fd >= 0;
+  }
+  // The ways of writing to test here: without a name where possible, and with one.
+  std::vector<bool> Ways() const {
+    return UnnamedHere() ? std::vector<bool>{false, true} : std::vector<bool>{true};
+  }
   void SetUp() override {
     ConverterRun::SetUp();
     TFaults::Step.clear();
@@ -123,7 +135,7 @@ TEST_F(OutputFile, TheInputIsNeverTheOutput) {
 TEST_F(OutputFile, ReplacingKeepsModesAndWritesThroughLinks) {
   const mode_t OldMask = ::umask(027);
   const std::string In = Write("in.txt", OneTriangle);
-  for (const bool Named : {false, true}) {
+  for (const bool Named : Ways()) {
     TFaults::Named = Named;
     SCOPED_TRACE(Named ? "named temporary file" : "unnamed temporary file");
     for (const mode_t Mode : {0600, 0644, 0444, 0750}) {
@@ -203,7 +215,7 @@ TEST_F(OutputFile, OnlyRegularFilesAreReplaced) {
 // The temporary names are short names of their own, so any legal target name works.
 TEST_F(OutputFile, TargetNamesUpToTheLengthLimit) {
   const std::string In = Write("in.txt", OneTriangle);
-  for (const bool Named : {false, true}) {
+  for (const bool Named : Ways()) {
     TFaults::Named = Named;
     for (const size_t Length : {244, 245, 250, 255}) {
       const std::string Name = std::string(Length - 4, 'n') + ".kvx";
@@ -229,7 +241,7 @@ TEST_F(OutputFile, AFailedStepKeepsTheTargetAndLeavesNothing) {
       {"fsync", "Error writing file"},   {"close", "Error writing file"},
       {"link", "Cannot create file"},    {"rename", "Cannot create file"},
   };
-  for (const bool Named : {false, true}) {
+  for (const bool Named : Ways()) {
     for (const Case& C : Cases) {
       if (Named && std::strcmp(C.Step, "link") == 0) continue;  // a named file needs none
       SCOPED_TRACE(std::string(C.Step) + (Named ? " (named)" : ""));
@@ -262,7 +274,7 @@ TEST_F(OutputFile, AFullDiskKeepsTheTargetAndLeavesNothing) {
   ASSERT_EQ(std::system(Cmd.c_str()), 0);
   const std::string Out = (Small / "in.kvx").string();
   std::ofstream(Out) << "precious";
-  for (const bool Named : {false, true}) {
+  for (const bool Named : Ways()) {
     TFaults::Named = Named;
     EXPECT_EQ(Run({In, Out}), 1);
     EXPECT_EQ(Lines().back(), "Error writing file \"" + Out + "\". " + std::strerror(ENOSPC));
@@ -325,7 +337,7 @@ bool KilledBy(pid_t Pid, int Sig) {
 // SIGKILL; the named one is removed by the handler for the signals that can be caught.
 TEST_F(OutputFile, AStoppedWriterLeavesNothing) {
   const std::string Out = Write("out.kvx", "precious");
-  for (const bool Named : {false, true}) {
+  for (const bool Named : Ways()) {
     for (const int Sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
       if (Named && Sig == SIGKILL) continue;  // nothing can clean up after that
       SCOPED_TRACE(std::string(strsignal(Sig)) + (Named ? " (named)" : ""));
@@ -371,9 +383,7 @@ TEST_F(OutputFile, TheProgramStoppedMidRunLeavesNothing) {
                          std::to_string(Cells) + " >/dev/null 2>&1")
                             .c_str()),
             0);
-  const int Fd = ::open(Dir.c_str(), O_TMPFILE | O_RDWR, 0600);
-  const bool Unnamed = Fd >= 0;
-  if (Fd >= 0) ::close(Fd);
+  const bool Unnamed = UnnamedHere();
   for (const int WantPhase : {1, 2}) {
     for (const int Sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
       if (Sig == SIGKILL && !Unnamed) continue;  // nothing can clean up after that

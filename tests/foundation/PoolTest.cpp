@@ -45,8 +45,8 @@ TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
   EXPECT_TRUE(Holds(Big, BigBytes, 0xAB));
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(Holds(Again[i], Block - 100, static_cast<std::uint8_t>(0x40 + i))) << i;
-    EXPECT_FALSE(Overlap(Again[i], Block, Big, BigBytes)) << i;
-    for (int j = 0; j < i; ++j) EXPECT_FALSE(Overlap(Again[i], Block, Again[j], Block));
+    EXPECT_FALSE(Overlap(Again[i], Block - 100, Big, BigBytes)) << i;
+    for (int j = 0; j < i; ++j) EXPECT_FALSE(Overlap(Again[i], Block - 100, Again[j], Block - 100));
   }
   for (void* P : Again) HugeFree(P, Block - 100);
   HugeFree(Big, BigBytes);
