@@ -27,3 +27,34 @@ double MaxOfArray(std::span<const double> A);
 double MinOfArray(std::span<const double> A);
 std::int32_t MaxIntOfArray(std::span<const std::int32_t> A);
 std::int32_t MinIntOfArray(std::span<const std::int32_t> A);
+
+// The smallest and largest of each coordinate over a set of points. A coordinate that
+// no point gave (no points, or only NaN) reads 1e99 as the smallest and -1e99 as the
+// largest, the values both programs start from; any other value, however large, counts.
+struct TExtents {
+  double MinX = Unset, MinY = Unset, MinZ = Unset;
+  double MaxX = -Unset, MaxY = -Unset, MaxZ = -Unset;
+  void Add(double X, double Y, double Z) {
+    if (X < MinX) MinX = X;
+    if (X > MaxX) MaxX = X;
+    if (Y < MinY) MinY = Y;
+    if (Y > MaxY) MaxY = Y;
+    if (Z < MinZ) MinZ = Z;
+    if (Z > MaxZ) MaxZ = Z;
+  }
+  // Replaces the coordinates no point gave by 1e99 and -1e99.
+  void Finish() {
+    Settle(MinX, MaxX);
+    Settle(MinY, MaxY);
+    Settle(MinZ, MaxZ);
+  }
+
+ private:
+  static constexpr double Unset = __builtin_huge_val();
+  static void Settle(double& Min, double& Max) {
+    if (Min == Unset && Max == -Unset) {
+      Min = 1e99;
+      Max = -1e99;
+    }
+  }
+};

@@ -12,10 +12,15 @@ void TTriVertex::UpdateExtents(double& MinX, double& MinY, double& MinZ, double&
 
 void TTriVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                               double& MaxZ) const {
-  MinX = MinY = MinZ = 1e99;
-  MaxX = MaxY = MaxZ = -1e99;
+  TExtents E;
   const int N = Count();
-  for (int i = 0; i < N; ++i) Vertex(i)->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  for (int i = 0; i < N; ++i) {
+    const TTriVertex* V = Vertex(i);
+    E.Add(V->X, V->Y, V->Z);
+  }
+  E.Finish();
+  MinX = E.MinX, MinY = E.MinY, MinZ = E.MinZ;
+  MaxX = E.MaxX, MaxY = E.MaxY, MaxZ = E.MaxZ;
 }
 
 double TTriangle::Area() const {

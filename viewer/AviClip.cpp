@@ -2,15 +2,11 @@
 
 #include <cstring>
 
+#include "LittleEndian.h"
 #include "Streams.h"
 
 namespace {
 
-std::uint32_t LE32(const std::uint8_t* P) {
-  return std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
-         std::uint32_t(P[3]) << 24;
-}
-std::uint16_t LE16(const std::uint8_t* P) { return std::uint16_t(P[0] | P[1] << 8); }
 bool IsId(const std::uint8_t* P, const char* Id) { return std::memcmp(P, Id, 4) == 0; }
 
 [[noreturn]] void Fail(const std::string& Why) { throw EAviError("Not a playable clip: " + Why); }

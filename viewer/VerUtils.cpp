@@ -1,24 +1,16 @@
 #include "VerUtils.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "LittleEndian.h"
 #include "ResText.h"
 #include "Streams.h"
 #include "VersionBlock.h"
 
 namespace {
-
-std::uint32_t LE32(const std::uint8_t* P) {
-  return std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
-         std::uint32_t(P[3]) << 24;
-}
-std::uint16_t LE16(const std::uint8_t* P) { return std::uint16_t(P[0] | P[1] << 8); }
 
 // Reads Count bytes at Offset, or fails when the file is shorter.
 bool ReadAt(TStream& F, std::uint64_t Offset, void* Buffer, std::size_t Count) {
