@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Every failure is an exception carrying its user-visible message.
 class Exception : public std::runtime_error {
@@ -33,6 +34,17 @@ class EFOpenError : public EStreamError {
 };
 class EFCreateError : public EStreamError {
   using EStreamError::EStreamError;
+};
+// A name that opens but is no regular file (a folder, pipe or device): reading it would
+// block or take a folder's size for data. Reason() is the text after the file name.
+class EFNotRegularError : public EFOpenError {
+ public:
+  EFNotRegularError(const std::string& Msg, std::string Reason)
+      : EFOpenError(Msg), FReason(std::move(Reason)) {}
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
 };
 
 class TBaseObject {

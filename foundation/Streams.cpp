@@ -1,5 +1,9 @@
 #include "Streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -74,13 +78,46 @@ std::int64_t TBufferedWriteStream::Size() {
   return FTarget.Size();
 }
 
-TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName) {
-  FFile = std::fopen(FileName.c_str(), Mode == fmCreate ? "w+b" : "rb");
-  if (FFile == nullptr) {
+namespace {
+// Opens FileName for reading when it is a regular file. The open does not wait (a pipe
+// without a writer would block it) and the kind is checked on the open file itself.
+std::FILE* OpenRegularForReading(const std::string& FileName) {
+  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
     const int Err = errno;
-    if (Mode == fmCreate)
-      throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason(Err));
     throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason(Err));
+  }
+  struct stat St;
+  const bool Known = ::fstat(Fd, &St) == 0;
+  const int Err = errno;
+  if (!Known || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    const std::string Why = !Known                ? std::strerror(Err)
+                            : S_ISDIR(St.st_mode) ? std::strerror(EISDIR)
+                                                  : "Not a regular file";
+    throw EFNotRegularError("Cannot open file \"" + FileName + "\". " + Why, Why);
+  }
+  // Reads of a regular file never wait; the flag goes only for tidiness.
+  ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* F = ::fdopen(Fd, "rb");
+  if (F == nullptr) {
+    const int FdErr = errno;
+    ::close(Fd);
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason(FdErr));
+  }
+  return F;
+}
+}  // namespace
+
+TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName) {
+  if (Mode == fmCreate) {
+    FFile = std::fopen(FileName.c_str(), "w+b");
+    if (FFile == nullptr) {
+      const int Err = errno;
+      throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason(Err));
+    }
+  } else {
+    FFile = OpenRegularForReading(FileName);
   }
   std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }

@@ -87,7 +87,8 @@ class TBufferedWriteStream : public TStream {
 };
 
 // A buffered file stream. fmCreate makes a new file or empties an existing one;
-// fmOpenRead opens for reading with other readers allowed.
+// fmOpenRead opens for reading with other readers allowed, regular files only: anything
+// else raises EFNotRegularError at once, without waiting for a pipe's writer.
 class TFileStream : public TStream {
  public:
   enum TMode { fmCreate, fmOpenRead };

@@ -3,9 +3,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using mapview_detail::RoundHalfEven;
 using mapview_detail::SaturateToInt;
+
+double mapview_detail::ScaledOffsetWide(double A, double B, double Pixels, double Span) {
+  // A quarter of each is exact, so the difference cannot overflow; the mantissas then
+  // carry the arithmetic and the exponents are added apart. Scaling by powers of two
+  // changes no rounding, so the result is the one the plain expression means.
+  const double D = A * 0.25 - B * 0.25;
+  int ED = 0, EP = 0, ES = 0;
+  const double FD = std::frexp(D, &ED), FP = std::frexp(Pixels, &EP), FS = std::frexp(Span, &ES);
+  return std::ldexp(FD * FP / FS, ED + EP - ES + 2);
+}
+
+namespace {
+constexpr double Largest = std::numeric_limits<double>::max();
+// |Max - Min|, or the largest double when that is beyond it.
+double Span(double Min, double Max) { return std::min(std::fabs(Max - Min), Largest); }
+// V held to the finite doubles (NaN stays).
+double Finite(double V) { return V < -Largest ? -Largest : V > Largest ? Largest : V; }
+}  // namespace
 
 TMapViewCore::TMapViewCore() { SetYAspect(1); }
 
@@ -16,28 +35,35 @@ TMapViewCore::TTotals TMapViewCore::ComputeTotals(double Zoom) const {
   if (FYAspect == 0) throw EMapViewError("Map view: the vertical aspect is zero");
   TTotals T{FTotalLeft, FTotalBottom, FTotalWidth, FTotalHeight, FMaxZoom};
   if (!HasClientSize()) return T;
-  const double W = std::fabs(FExtentMaxX - FExtentMinX);
-  double H = std::fabs(FExtentMaxY - FExtentMinY);
+  // Extents further apart than the largest double are shown that wide, about their
+  // middle: the total area, and every window into it, stay finite.
+  const double W = Span(FExtentMinX, FExtentMaxX);
+  double H = Span(FExtentMinY, FExtentMaxY);
   const double cw = FClientWidth, ch = FClientHeight;
   if (ch * W > cw * H * FYAspect) {
     // Relatively wider than the window: the width decides.
     if (W == 0) throw EMapViewError("Map view: the extents have no width");
     T.Width = W;
-    T.Height = ch * W / (cw * FYAspect);
+    T.Height = std::min(mapview_detail::ScaledOffset(W, 0, ch, cw * FYAspect), Largest);
     T.Left = FExtentMinX;
-    T.Bottom = (FExtentMinY + FExtentMaxY - T.Height) / 2;
+    T.Bottom = FExtentMinY / 2 + FExtentMaxY / 2 - T.Height / 2;
   } else {
     if (H == 0) H = 10;  // a single point still gets an area to show
     T.Height = H;
-    T.Width = cw * H * FYAspect / ch;
+    const double Plain = cw * H * FYAspect / ch;  // its rounding, whenever it is finite
+    T.Width = std::min(
+        Plain - Plain == 0 ? Plain : mapview_detail::ScaledOffset(H, 0, cw * FYAspect, ch),
+        Largest);
     T.Bottom = FExtentMinY;
-    T.Left = (FExtentMinX + FExtentMaxX - T.Width) / 2;
+    T.Left = FExtentMinX / 2 + FExtentMaxX / 2 - T.Width / 2;
   }
+  if (T.Width == Largest) T.Left = FExtentMinX / 2 + FExtentMaxX / 2 - T.Width / 2;
+  if (T.Height == Largest) T.Bottom = FExtentMinY / 2 + FExtentMaxY / 2 - T.Height / 2;
   // The shift uses the enlarged size, so the margin below and left is slightly wider.
-  T.Width *= 1 + FBorder;
-  T.Height *= 1 + FBorder;
-  T.Left -= FBorder * T.Width / 2;
-  T.Bottom -= FBorder * T.Height / 2;
+  T.Width = std::min(T.Width * (1 + FBorder), Largest);
+  T.Height = std::min(T.Height * (1 + FBorder), Largest);
+  T.Left = Finite(T.Left - FBorder * T.Width / 2);
+  T.Bottom = Finite(T.Bottom - FBorder * T.Height / 2);
   T.MaxZoom = T.Width / FMinZoomDist;
   return T;
 }
@@ -48,9 +74,10 @@ void TMapViewCore::ApplyTotals(const TTotals& T, double Zoom) {
   FTotalWidth = T.Width;
   FTotalHeight = T.Height;
   FMaxZoom = T.MaxZoom;
-  FZoom = Zoom;
-  FViewWidth = FTotalWidth / FZoom;
-  FViewHeight = FTotalHeight / FZoom;
+  // No window wider than the largest double: zooming out stops there.
+  FZoom = std::max({Zoom, FTotalWidth / Largest, FTotalHeight / Largest});
+  FViewWidth = std::min(FTotalWidth / FZoom, Largest);
+  FViewHeight = std::min(FTotalHeight / FZoom, Largest);
 }
 
 void TMapViewCore::Recalculate() { ApplyTotals(ComputeTotals(FZoom), FZoom); }
@@ -100,11 +127,14 @@ int TMapViewCore::ScrollPos(TScrollBarKind Bar) const {
 
 // Vertical position 0 is the top end of the total area.
 void TMapViewCore::UpdateViewFromScroll() {
-  FViewLeft = FHScrollPos * (FTotalWidth - FViewWidth) / kScrollMax + FTotalLeft;
+  using mapview_detail::ScaledOffset;
+  FViewLeft =
+      Finite(ScaledOffset(FHScrollPos, 0, FTotalWidth - FViewWidth, kScrollMax) + FTotalLeft);
   FViewBottom =
-      (kScrollMax - FVScrollPos) * (FTotalHeight - FViewHeight) / kScrollMax + FTotalBottom;
-  FViewRight = FViewLeft + FViewWidth;
-  FViewTop = FViewBottom + FViewHeight;
+      Finite(ScaledOffset(kScrollMax - FVScrollPos, 0, FTotalHeight - FViewHeight, kScrollMax) +
+             FTotalBottom);
+  FViewRight = Finite(FViewLeft + FViewWidth);
+  FViewTop = Finite(FViewBottom + FViewHeight);
 }
 
 void TMapViewCore::ViewChanged() {

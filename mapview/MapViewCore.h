@@ -342,6 +342,14 @@ inline double RoundHalfEven(double V) {
   if (V < 2251799813685248.0 && V > -2251799813685248.0) return (V + Magic) - Magic;
   return V;
 }
+// (A - B) * Pixels / Span as that expression gives it with an unbounded exponent: near
+// the largest double the difference or the product overflows although the quotient is a
+// modest number of pixels. Used once the plain expression has come out infinite or NaN.
+double ScaledOffsetWide(double A, double B, double Pixels, double Span);
+inline double ScaledOffset(double A, double B, double Pixels, double Span) {
+  const double R = (A - B) * Pixels / Span;
+  return R - R == 0 ? R : ScaledOffsetWide(A, B, Pixels, Span);
+}
 // Device values are 32-bit; far-off world points saturate instead of overflowing.
 inline int SaturateToInt(double V) {
   if (V >= 2147483647.0) return 2147483647;
@@ -354,25 +362,25 @@ inline int SaturateToInt(double V) {
 inline int TMapViewCore::WorldToDeviceX(double X) const {
   using namespace mapview_detail;
   return SaturateToInt(FDrawRect.Left +
-                       RoundHalfEven((X - FViewLeft) * FDrawRect.Width() / FViewWidth));
+                       RoundHalfEven(ScaledOffset(X, FViewLeft, FDrawRect.Width(), FViewWidth)));
 }
 
 inline int TMapViewCore::WorldToDeviceY(double Y) const {
   using namespace mapview_detail;
-  return SaturateToInt(FDrawRect.Bottom -
-                       RoundHalfEven((Y - FViewBottom) * FDrawRect.Height() / FViewHeight));
+  return SaturateToInt(FDrawRect.Bottom - RoundHalfEven(ScaledOffset(
+                                              Y, FViewBottom, FDrawRect.Height(), FViewHeight)));
 }
 
 inline int TMapViewCore::WorldToDeviceLength(double D) const {
   using namespace mapview_detail;
-  return SaturateToInt(RoundHalfEven(FDrawRect.Width() * D / FViewWidth));
+  return SaturateToInt(RoundHalfEven(ScaledOffset(D, 0, FDrawRect.Width(), FViewWidth)));
 }
 
 inline double TMapViewCore::DeviceToWorldX(int X) const {
-  return (static_cast<double>(X) - FDrawRect.Left) * FViewWidth / FDrawRect.Width() + FViewLeft;
+  return mapview_detail::ScaledOffset(X, FDrawRect.Left, FViewWidth, FDrawRect.Width()) + FViewLeft;
 }
 
 inline double TMapViewCore::DeviceToWorldY(int Y) const {
-  return (FDrawRect.Bottom - static_cast<double>(Y)) * FViewHeight / FDrawRect.Height() +
+  return mapview_detail::ScaledOffset(FDrawRect.Bottom, Y, FViewHeight, FDrawRect.Height()) +
          FViewBottom;
 }

@@ -1,5 +1,6 @@
 // What the map view draws: the owner's content through DrawLine and DrawCross, then the
 // scale bar and the aspect marker. The same code serves the screen and the printed page.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 using mapview_detail::RoundHalfEven;
 using mapview_detail::SaturateToInt;
+using mapview_detail::ScaledOffset;
 
 namespace {
 // Resets DrawCanvas (and DrawRect) when a paint or print ends, on every path.
@@ -24,12 +26,16 @@ struct TCanvasRestore {
     Rect = OldRect;
   }
 };
+
+// Sums of device values in 64 bits, brought back into the 32-bit device range.
+int DeviceSum(long long V) { return SaturateToInt(static_cast<double>(V)); }
 }  // namespace
 
 double ScaleBarLength(double T) {
   if (!(T > 0) || !std::isfinite(T)) return 0;
   double L = std::pow(10.0, RoundHalfEven(std::log10(T)));
-  if (1.5 * L < T)
+  // 2E308 is beyond the largest double: 1E308 stands for anything above 1.5E308.
+  if (1.5 * L < T && L < 1e308)
     L *= 2;
   else if (0.5 * L > T)
     L *= 0.5;
@@ -104,8 +110,15 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
   // same operations in the same order per lane, so the same results, for half the wait.
   typedef double TPair __attribute__((vector_size(16)));
   const TPair PX = {X1, X2}, PY = {Y1, Y2};
-  const TPair DX = (PX - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
-  const TPair DY = (PY - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;
+  TPair DX = (PX - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
+  TPair DY = (PY - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;
+  // Near the largest double the lanes may overflow; then each is worked out the long way.
+  if (!(DX[0] - DX[0] == 0 && DX[1] - DX[1] == 0 && DY[0] - DY[0] == 0 && DY[1] - DY[1] == 0)) {
+    for (int i = 0; i < 2; ++i) {
+      DX[i] = ScaledOffset(PX[i], FViewLeft, FDrawRect.Width(), FViewWidth);
+      DY[i] = ScaledOffset(PY[i], FViewBottom, FDrawRect.Height(), FViewHeight);
+    }
+  }
   FDrawCanvas->MoveTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[0])),
                       SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[0])));
   FDrawCanvas->LineTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[1])),
@@ -118,13 +131,13 @@ bool TMapViewCore::DrawCross(double X, double Y) {
   TDrawSurface& S = *FDrawCanvas;
   const int CX = WorldToDeviceX(X), CY = WorldToDeviceY(Y);
   // Half a cross: CrossSize is in 1/96 inch, 192 = 2 * 96.
-  const int HX = S.PixelsPerInchX() * FCrossSize / 192;
-  const int HY = S.PixelsPerInchY() * FCrossSize / 192;
+  const int HX = DeviceSum(1LL * S.PixelsPerInchX() * FCrossSize / 192);
+  const int HY = DeviceSum(1LL * S.PixelsPerInchY() * FCrossSize / 192);
   // The + 1 makes the arms symmetric, as the end pixel is not drawn.
-  S.MoveTo(CX - HX, CY);
-  S.LineTo(CX + HX + 1, CY);
-  S.MoveTo(CX, CY - HY);
-  S.LineTo(CX, CY + HY + 1);
+  S.MoveTo(DeviceSum(0LL + CX - HX), CY);
+  S.LineTo(DeviceSum(0LL + CX + HX + 1), CY);
+  S.MoveTo(CX, DeviceSum(0LL + CY - HY));
+  S.LineTo(CX, DeviceSum(0LL + CY + HY + 1));
   return true;
 }
 
@@ -160,7 +173,9 @@ void TMapViewCore::PrepareDecorationSurface(TDrawSurface& S) const {
 TDeviceRect TMapViewCore::DrawScaleBar(TDrawSurface& S) {
   const double L = ScaleBarLength(FViewWidth / FBarFraction * FDisplayConversion);
   if (L == 0) return {0, 0, 0, 0};  // no positive length to show (e.g. no size yet)
-  const int P = WorldToDeviceLength(L / FDisplayConversion);
+  // The bar is about 1/BarFraction of the width; held to the drawing's width, its ends
+  // stay in range whatever the conversion does to the length.
+  const int P = std::clamp(WorldToDeviceLength(L / FDisplayConversion), 0, DrawWidth());
   PrepareDecorationSurface(S);
   const int LX = S.PixelsPerInchX(), LY = S.PixelsPerInchY();
   const int MX = LX * 10 / 96, MY = LY * 10 / 96;
@@ -187,7 +202,10 @@ TDeviceRect TMapViewCore::DrawAspectMarker(TDrawSurface& S, const TDeviceRect& B
   const int Base = Below.Top == 0 ? FDrawRect.Bottom : Below.Top;
   const int YB = Base - LY * 3 / 96;
   const int H = DrawWidth() / FBarFraction;
-  const int W = SaturateToInt(RoundHalfEven(H / FYAspect));
+  // A leg longer than ten drawing widths shows nothing more; held there, the sums below
+  // stay in range for any YAspect.
+  const double Longest = 10.0 * std::max(DrawWidth(), 1);
+  const int W = SaturateToInt(std::clamp(RoundHalfEven(H / FYAspect), -Longest, Longest));
   const std::string Label = (TrimZeros(FormatFloatOrNull(FYAspect, 2), 0) + " ").substr(0, 10);
   const int TH = S.TextHeight("1");
   const int Top = YB - H - TH;

@@ -9,6 +9,7 @@
 namespace {
 const char* const NotAModel = "File is not a Kelvane TIN Model.";
 const char* const WrongVersion = "Unable to read this version of Kelvane TIN Model file.";
+const char* const Overlap = "Sections of the file overlap.";
 
 // One section of the file: where its records lie and how many bytes of each are read.
 struct TSection {
@@ -33,6 +34,34 @@ void CheckSection(const TSection& S, std::int64_t Size) {
       S.Start + std::min<std::int64_t>(0, std::int64_t{S.Count - 1} * S.RecordSize);
   if (S.Start < 0 || Lowest < 0 || S.Start + S.Count * Step > Size)
     throw EReadError("Stream read error");
+}
+
+// The bytes a section claims: where its records lie, and never fewer than Count times
+// its fields' length (records of size 0 read one record's bytes, but claim them all).
+// Held apart from each other and from the header, the sections' claims add up to no
+// more than the file, and so do the elements the loader makes of them.
+struct TExtent {
+  std::int64_t Lo, Hi;
+};
+TExtent Claim(const TSection& S) {
+  const std::int64_t Count = S.Count, Fields = S.FieldBytes;
+  if (S.RecordSize >= 0)
+    return {S.Start, S.Start + Count * std::max<std::int64_t>(S.RecordSize, Fields)};
+  // Records running backwards from Start.
+  const std::int64_t Lowest = S.Start + (Count - 1) * S.RecordSize;
+  return {Lowest, std::max(S.Start + Fields, Lowest + Count * Fields)};
+}
+
+// No writer puts two sections, or a section and the header, on the same bytes; a file
+// that does would make a few bytes stand for millions of elements of every kind.
+void CheckApart(const TSection (&Sections)[4], std::int64_t HeaderAt) {
+  std::vector<TExtent> Claims{{HeaderAt, HeaderAt + kvx::HeaderSize}};
+  for (const TSection& S : Sections)
+    if (S.Count > 0) Claims.push_back(Claim(S));
+  std::sort(Claims.begin(), Claims.end(),
+            [](const TExtent& A, const TExtent& B) { return A.Lo < B.Lo; });
+  for (size_t i = 1; i < Claims.size(); ++i)
+    if (Claims[i].Lo < Claims[i - 1].Hi) throw EKVXReadError(Overlap);
 }
 
 // Item N (1-based) of the list, or the list's index error.
@@ -66,6 +95,7 @@ void TKelvaneTINModel::LoadFromFile(const std::string& FileName) {
 }
 
 void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
+  const std::int64_t HeaderAt = Stream.Position();
   TKVXFileHeader H;
   Stream.ReadBuffer(&H, sizeof H);
   if (!kvx::SignatureMatches(H)) throw EKVXReadError(NotAModel);
@@ -89,7 +119,7 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
   }
 
   TKelvaneTINModel Fresh;
-  Fresh.ReadSections(Data, Size, H);
+  Fresh.ReadSections(Data, Size, HeaderAt, H);
   Clear();
   TakeContentOf(Fresh);
   FHeader = H;
@@ -98,7 +128,7 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
 }
 
 void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
-                                    const TKVXFileHeader& H) {
+                                    std::int64_t HeaderAt, const TKVXFileHeader& H) {
   const int CoordWidth = H.VertexCoordinateSize, ValueWidth = H.VertexValueSize;
   const int VNumWidth = H.VertexNumberSize, TNumWidth = H.TriangleNumberSize;
   const int CoordBytes = kvx::RealBytes(CoordWidth), ValueBytes = kvx::RealBytes(ValueWidth);
@@ -107,10 +137,20 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   TKVXVertices& Vertices = KVXVertices();
   TKVXTriangles& Triangles = KVXTriangles();
 
+  // Every section is checked before the first element is made.
+  const TSection Sections[4] = {
+      {H.StartOffsetOfVertices, H.NumberOfVertices, H.VertexRecordSize,
+       2 * CoordBytes + ValueBytes},
+      {H.StartOffsetOfTriangles, H.NumberOfTriangles, H.TriangleRecordSize,
+       3 * VNumBytes + 3 * TNumBytes},
+      {H.StartOffsetOfEdgeList, H.NumberOfEdgeRecords, H.EdgeRecordSize, TNumBytes},
+      {H.StartOffsetOfStartPoints, H.NumberOfStartPoints, H.StartPointRecordSize,
+       2 * CoordBytes + TNumBytes}};
+  for (const TSection& S : Sections) CheckSection(S, Size);
+  CheckApart(Sections, HeaderAt);
+  const TSection &VS = Sections[0], &TS = Sections[1], &ES = Sections[2], &SS = Sections[3];
+
   // Vertices, numbered in file order.
-  const TSection VS{H.StartOffsetOfVertices, H.NumberOfVertices, H.VertexRecordSize,
-                    2 * CoordBytes + ValueBytes};
-  CheckSection(VS, Size);
   Vertices.SetCapacity(VS.Count);
   for (std::int32_t i = 0; i < VS.Count; ++i) {
     const std::uint8_t* P = VS.Record(Data, i);
@@ -124,9 +164,6 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
 
   // Triangles: all exist before the first record is read, since a record may name a
   // neighbour with a higher number than its own.
-  const TSection TS{H.StartOffsetOfTriangles, H.NumberOfTriangles, H.TriangleRecordSize,
-                    3 * VNumBytes + 3 * TNumBytes};
-  CheckSection(TS, Size);
   Triangles.SetCapacity(TS.Count);
   for (std::int32_t i = 0; i < TS.Count; ++i) {
     auto* T = new TKVXTriangle();
@@ -146,16 +183,11 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   }
 
   // Boundary triangles.
-  const TSection ES{H.StartOffsetOfEdgeList, H.NumberOfEdgeRecords, H.EdgeRecordSize, TNumBytes};
-  CheckSection(ES, Size);
   FEdges->SetCapacity(ES.Count);
   for (std::int32_t i = 0; i < ES.Count; ++i)
     FEdges->Add(ItemByNumber(Triangles, DecodeNumber(ES.Record(Data, i), TNumWidth)));
 
   // Start points.
-  const TSection SS{H.StartOffsetOfStartPoints, H.NumberOfStartPoints, H.StartPointRecordSize,
-                    2 * CoordBytes + TNumBytes};
-  CheckSection(SS, Size);
   FStartPoints->SetCapacity(SS.Count);
   for (std::int32_t i = 0; i < SS.Count; ++i) {
     const std::uint8_t* P = SS.Record(Data, i);

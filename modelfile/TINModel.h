@@ -83,7 +83,9 @@ class TKelvaneTINModel : public TTriangleMesh {
   // Reads one model from the stream's current position; the header's section offsets
   // are positions in the stream. Refused files raise EKVXReadError with "File is not a
   // Kelvane TIN Model." or "Unable to read this version of Kelvane TIN Model file.";
-  // a section or record beyond the end of the stream is "Stream read error"; a vertex
+  // a section or record beyond the end of the stream is "Stream read error"; sections
+  // that share bytes with each other or with the header are refused with "Sections of
+  // the file overlap.", so the elements made never outnumber what the file backs; a vertex
   // or triangle number out of range, or a negative count, is the list index error of
   // the list concerned. Whatever fails, the model, its header and name and every
   // reference into it stay as they were: the file is loaded into a fresh model whose
@@ -102,8 +104,10 @@ class TKelvaneTINModel : public TTriangleMesh {
   const std::string& ModelName() const { return FModelName; }
 
  private:
-  // Fills this (fresh, empty) model from the stream's bytes; H has passed the checks.
-  void ReadSections(const std::uint8_t* Data, std::int64_t Size, const TKVXFileHeader& H);
+  // Fills this (fresh, empty) model from the stream's bytes; H, read at HeaderAt, has
+  // passed the checks.
+  void ReadSections(const std::uint8_t* Data, std::int64_t Size, std::int64_t HeaderAt,
+                    const TKVXFileHeader& H);
   // Exchanges the content of the four lists with Source's (this model's are empty):
   // the list objects stay, only their items change hands.
   void TakeContentOf(TKelvaneTINModel& Source);

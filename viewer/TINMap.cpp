@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -207,10 +209,28 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
   Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
 }
 
+std::unique_ptr<QFileDialog> TfrmTINMap::MakeOpenDialog(QWidget* Parent) {
+  auto D = std::make_unique<QFileDialog>(Parent);
+  D->setAcceptMode(QFileDialog::AcceptOpen);
+  D->setFileMode(QFileDialog::ExistingFile);
+  D->setNameFilter(QStringLiteral("Kelvane TIN Models (*.kvx)"));
+  // "second" opens second.kvx.
+  D->setDefaultSuffix(QStringLiteral("kvx"));
+  return D;
+}
+
 void TfrmTINMap::Open1Click() {
-  const QString Name =
-      QFileDialog::getOpenFileName(this, QString(), QString(), "Kelvane TIN Models (*.kvx)");
-  if (!Name.isEmpty()) LoadModelFile(Name);
+  const auto Dialog = MakeOpenDialog(this);
+  if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return;
+  LoadModelFile(Dialog->selectedFiles().first());
+}
+
+QString TfrmTINMap::DefaultPdfFileName() {
+  // The documents folder only when it is there: a fresh account may have none, and
+  // printing must not stop at an unwritable name nor make the folder unasked.
+  const QString Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const bool Usable = !Documents.isEmpty() && QFileInfo(Documents).isDir();
+  return (Usable ? Documents : QDir::homePath()) + "/KVXViewer.pdf";
 }
 
 void TfrmTINMap::About1Click() { TfrmAboutBox::ShowAboutBox(this); }
@@ -222,8 +242,7 @@ void TfrmTINMap::btnPrintClick() {
     // Without any printer installed, the dialog offers its PDF file output.
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
       Printer.setOutputFormat(QPrinter::PdfFormat);
-      const QString Dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-      Printer.setOutputFileName((Dir.isEmpty() ? QDir::homePath() : Dir) + "/KVXViewer.pdf");
+      Printer.setOutputFileName(DefaultPdfFileName());
     }
     const bool Confirmed = RunPrintDialog ? RunPrintDialog(Printer) : [&] {
       QPrintDialog Dialog(&Printer, this);

@@ -11,6 +11,7 @@
 
 class QAction;
 class QButtonGroup;
+class QFileDialog;
 class QLabel;
 class QPrinter;
 class QToolButton;
@@ -34,6 +35,12 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
 
   // Loads a model file, reporting any error in the standard error box.
   void LoadModelFile(const QString& FileName);
+
+  // The File > Open dialog: models only, a name typed without extension gets ".kvx".
+  static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* Parent);
+  // Where printing without any printer installed offers its PDF: the documents folder
+  // when it exists, else the home folder.
+  static QString DefaultPdfFileName();
 
   // The print dialog; tests replace it. Returns whether the user confirmed.
   std::function<bool(QPrinter&)> RunPrintDialog;

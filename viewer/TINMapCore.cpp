@@ -36,6 +36,9 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   std::vector<std::uint8_t> Bytes;
   try {
     Bytes = ReadWholeFile(FileName);
+  } catch (const EFNotRegularError& E) {
+    // A folder, pipe or device: say which, as the name alone does not tell.
+    throw EFOpenError("Cannot open file " + FileName + ". " + E.Reason());
   } catch (const EFOpenError&) {
     throw EFOpenError("Cannot open file " + FileName);
   }

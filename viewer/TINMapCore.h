@@ -56,7 +56,9 @@ class TTINMapCore {
   TTriangle* HoverTriangle() const { return FHoverTriangle; }
 
   // Opens and loads a model file; errors propagate as exceptions with their message
-  // ("Cannot open file NAME" when it cannot be opened, the reader's messages otherwise).
+  // ("Cannot open file NAME" when it cannot be opened, "Cannot open file NAME. Is a
+  // directory" or "... Not a regular file" for what is no file, the reader's messages
+  // otherwise).
   void LoadModelFile(const std::string& FileName);
   void ShowModelName(const std::string& Name);
   void SelectTriangle(TTriangle* T);

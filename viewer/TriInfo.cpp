@@ -11,7 +11,16 @@
 
 namespace {
 constexpr int ClientWidth = 318, ClientHeight = 146;
+
+// The text colour of an enabled widget only: the disabled group keeps the platform's
+// colour, which is how the Back and Forward arrows show that there is no history.
+void SetTextColour(QWidget& W, const QColor& Colour) {
+  QPalette Pal = W.palette();
+  for (const auto Group : {QPalette::Active, QPalette::Inactive})
+    Pal.setColor(Group, QPalette::WindowText, Colour);
+  W.setPalette(Pal);
 }
+}  // namespace
 
 QPixmap ZoomToTrianglePicture() {
   QPixmap Picture(15, 15);
@@ -60,9 +69,7 @@ TResLabel* TfrmTriInfo::MakeNeighbourLabel(const char* Name, int X) {
   QFont F = L->font();
   F.setUnderline(true);
   L->setFont(F);
-  QPalette Pal = L->palette();
-  Pal.setColor(QPalette::WindowText, Qt::blue);
-  L->setPalette(Pal);
+  SetTextColour(*L, Qt::blue);
   L->setCursor(Qt::PointingHandCursor);
   L->installEventFilter(this);
   return L;
@@ -72,9 +79,7 @@ void TfrmTriInfo::CreateComponents() {
   setObjectName(QStringLiteral("frmTriInfo"));
   setWindowTitle(QStringLiteral("Triangle Info"));
   setFixedSize(ClientWidth, ClientHeight);
-  QPalette Pal = palette();
-  Pal.setColor(QPalette::WindowText, Qt::black);
-  setPalette(Pal);
+  SetTextColour(*this, Qt::black);
 
   Label1 = MakeLabel("Label1", 16, 16, "Triangle:", true);
   txtTriNum = MakeControl<QLineEdit>(this, "txtTriNum", 88, 15, 57, 18);

@@ -15,7 +15,8 @@ namespace {
 bool KnownMessage(const std::string& M) {
   return M == "File is not a Kelvane TIN Model." ||
          M == "Unable to read this version of Kelvane TIN Model file." ||
-         M == "Stream read error" || M.rfind("List index out of bounds (TKVX", 0) == 0;
+         M == "Sections of the file overlap." || M == "Stream read error" ||
+         M.rfind("List index out of bounds (TKVX", 0) == 0;
 }
 
 // A small valid model: two triangles sharing a side.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -42,6 +44,37 @@ TEST(Streams, FileRoundTripAndErrors) {
   } catch (const EFOpenError& E) {
     EXPECT_NE(std::string(E.what()).find("File not found"), std::string::npos);
   }
+}
+
+// Reading is for regular files: a folder or a pipe is refused at the open, which does
+// not wait for the pipe's writer (the watchdog only turns a hang into a failure).
+TEST(Streams, OpenForReadingRefusesWhatIsNoFile) {
+  const auto Dir =
+      std::filesystem::temp_directory_path() / ("kvx-streams-kinds-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir / "folder.kvx");
+  const std::string Pipe = (Dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> Cases[] = {
+      {(Dir / "folder.kvx").string(), "Is a directory"}, {Pipe, "Not a regular file"}};
+  for (const auto& [Name, Reason] : Cases) {
+    SCOPED_TRACE(Name);
+    ::alarm(60);
+    for (int Way = 0; Way < 2; ++Way) {
+      try {
+        if (Way == 0)
+          TFileStream(Name, TFileStream::fmOpenRead);
+        else
+          ReadWholeFile(Name);
+        ADD_FAILURE() << "opened";
+      } catch (const EFNotRegularError& E) {
+        EXPECT_EQ(E.Reason(), Reason);
+        EXPECT_EQ(std::string(E.what()), "Cannot open file \"" + Name + "\". " + Reason);
+      }
+    }
+    ::alarm(0);
+  }
+  std::filesystem::remove_all(Dir);
 }
 
 // Small writes are gathered and handed on in large ones; the position counts what is

@@ -1,5 +1,6 @@
 // DrawLine clipping, DrawCross, the drawing order, the scale bar and the aspect marker.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -281,4 +282,82 @@ TEST(MapViewAspectMarker, PlacementAndLabel) {
     EXPECT_EQ(Coords(Lines[N - 2]), (std::vector<int>{Right - C.W, Top + H, Right, Top + H}));
     EXPECT_EQ(Coords(Lines[N - 1]), (std::vector<int>{Right, Top + H, Right - C.W, Top}));
   }
+}
+
+// World values up to the largest double: the view stays finite, every device value is
+// the pixel the plain transform means (or saturated), and no sum of device values
+// leaves their range (the sanitizer build aborts on a signed overflow).
+TEST(MapViewFarOff, DrawsHugeExtentsInRange) {
+  constexpr double Max = std::numeric_limits<double>::max();
+  struct Case {
+    const char* Name;
+    double MinX, MaxX, MinY, MaxY;
+  };
+  const Case Cases[] = {
+      {"4e306 wide", 0, 4e306, 0, 1e306},
+      {"1e306 about the origin", -1e306, 1e306, -5e305, 5e305},
+      {"1.7e308 wide", 0, 1.7e308, 0, 1e308},
+      {"wider than the largest double", -1.7e308, 1.7e308, -1.7e308, 1.7e308},
+      {"tall, from the largest double down", 0, 1e300, -Max, Max},
+      {"one point at the largest double", Max, Max, Max, Max},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTestView View;
+    View.SetExtents(C.MinX, C.MaxX, C.MinY, C.MaxY);
+    View.SetOptions(moShowScale | moShowAspect);
+    const double CX = C.MinX / 2 + C.MaxX / 2, CY = C.MinY / 2 + C.MaxY / 2;
+    size_t Content = 0;
+    View.OnPaint = [&] {
+      View.DrawLine(C.MinX, C.MinY, C.MaxX, C.MaxY);
+      View.DrawLine(C.MinX, C.MaxY, C.MaxX, C.MinY);
+      View.DrawCross(CX, CY);
+      Content = View.Screen.Lines().size();
+    };
+    TTestView::Show(View, 400, 200);
+    for (int Step = 0; Step <= 14; ++Step) {
+      SCOPED_TRACE(Step);
+      ASSERT_TRUE(std::isfinite(View.ViewWidth()) && View.ViewWidth() > 0);
+      ASSERT_TRUE(std::isfinite(View.ViewLeft()) && std::isfinite(View.ViewTop()));
+      ASSERT_TRUE(std::isfinite(View.DeviceToWorldX(400)));
+      ASSERT_TRUE(std::isfinite(View.DeviceToWorldY(0)));
+      const auto& L = View.Screen.Lines();
+      ASSERT_GE(L.size(), Content + 6);
+      // The scale bar: as long as its label says, and inside the drawing.
+      const auto& Bar = L[Content + 1];
+      const double Length = std::strtod(View.Screen.Texts().at(0).Text.c_str(), nullptr);
+      EXPECT_GT(Bar.X2, Bar.X1);
+      EXPECT_LE(Bar.X2, 400);
+      EXPECT_NEAR(Bar.X2 - Bar.X1, Length / View.ViewWidth() * 400, 1.0);
+      // The transform of far points agrees with the same sums done one step at a time.
+      if (View.ViewLeft() < CX && CX < View.ViewRight()) {
+        const double Expected = (CX / 4 - View.ViewLeft() / 4) / (View.ViewWidth() / 4) * 400;
+        EXPECT_NEAR(View.WorldToDeviceX(CX), Expected, 1.0);
+      }
+      View.SetZoom(View.Zoom() / 2);  // Zoom out, as the toolbar does
+    }
+    // Zoom to a rectangle and a printed page at such sizes too.
+    View.ZoomToRect(true, C.MaxX == C.MinX ? C.MinX / 2 : C.MinX, C.MaxX,
+                    C.MaxY == C.MinY ? C.MinY / 2 : C.MinY, C.MaxY);
+    TRecordingSurface Page(600, 600);
+    View.PrintPage(Page, TPrintPageInfo{4800, 6600});
+    EXPECT_TRUE(std::isfinite(View.ViewWidth()));
+  }
+}
+
+TEST(MapViewFarOff, DecorationsStayInRangeForAnyAspect) {
+  TTestView View;
+  ShowUnitView(View);
+  View.SetOptions(moShowScale | moShowAspect);
+  for (const double Aspect : {1e-300, -1e-300, 1e300}) {
+    SCOPED_TRACE(Aspect);
+    View.SetYAspect(Aspect);
+    for (const auto& L : View.Screen.Lines())
+      for (const int V : Coords(L)) EXPECT_LE(std::abs(static_cast<long long>(V)), 10 * 400 + 1000);
+  }
+  View.SetYAspect(1);
+  View.SetCrossSize(std::numeric_limits<int>::max());
+  View.OnPaint = [&] { View.DrawCross(200, 100); };
+  View.Repaint();
+  EXPECT_EQ(View.Screen.Lines().at(0).X2, 200 + 96LL * std::numeric_limits<int>::max() / 192 + 1);
 }

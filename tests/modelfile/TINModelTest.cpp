@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -98,6 +99,22 @@ struct TSnapshot {
   int Vertices, Triangles, Edges, Starts;
   const TTriangle* First;
 };
+
+// Each case's change to the square's bytes is refused with the case's message and leaves
+// the model as the square left it.
+template <class TCases, class TChange>
+void ExpectEachRefused(const TCases& Cases, TChange Change) {
+  TKelvaneTINModel M;
+  Load(M, TFixture::Square().Bytes());
+  const TSnapshot Before(M);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Bytes = TFixture::Square().Bytes();
+    Change(C, Bytes);
+    EXPECT_EQ(LoadError(M, Bytes), C.Message);
+    Before.ExpectSame(M);
+  }
+}
 }  // namespace
 
 TEST(TINModel, CreatedEmpty) {
@@ -213,17 +230,9 @@ TEST(TINModel, RefusedFilesLeaveTheModelAlone) {
       {"empty", [](auto& B) { B.clear(); }, "Stream read error"},
       {"a text file", [](auto& B) { B.assign(300, 'x'); }, NotAModel},
   };
-  TKelvaneTINModel M;
-  Load(M, TFixture::Square().Bytes());
-  const TSnapshot Before(M);
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    auto Bytes = TFixture::Square().Bytes();
-    C.Change(Bytes);
-    EXPECT_EQ(LoadError(M, Bytes), C.Message);
-    Before.ExpectSame(M);
-  }
+  ExpectEachRefused(Cases, [](const Case& C, auto& Bytes) { C.Change(Bytes); });
   // Bytes 19 to 21 of the signature are not examined.
+  TKelvaneTINModel M;
   auto Bytes = TFixture::Square().Bytes();
   Bytes[19] = Bytes[20] = Bytes[21] = 'Z';
   EXPECT_EQ(LoadError(M, Bytes), "");
@@ -288,6 +297,100 @@ TEST(TINModel, BrokenSectionsLeaveTheModelAlone) {
   // No count from the file made the loader allocate what the file cannot back.
   getrusage(RUSAGE_SELF, &Usage);
   EXPECT_LT(Usage.ru_maxrss - PeakBefore, 64 * 1024);  // kilobytes
+}
+
+TEST(TINModel, SectionsSharingBytesAreRefused) {
+  // The square's layout: header 0..149, vertices 149..245 (4 x 24), triangles 245..293
+  // (2 x 24), edges 293..301 (2 x 4), start points 301..341 (2 x 20).
+  struct TLayout {
+    std::int32_t Start, Count;
+    std::int16_t RecordSize;
+  };
+  const size_t At[4] = {offsetof(TKVXFileHeader, StartOffsetOfVertices),
+                        offsetof(TKVXFileHeader, StartOffsetOfTriangles),
+                        offsetof(TKVXFileHeader, StartOffsetOfEdgeList),
+                        offsetof(TKVXFileHeader, StartOffsetOfStartPoints)};
+  const std::string Overlap = "Sections of the file overlap.";
+  struct Case {
+    const char* Name;
+    int Section;  // 0 vertices, 1 triangles, 2 edges, 3 start points
+    TLayout Layout;
+    std::string Message;
+  };
+  const Case Cases[] = {
+      {"triangles starting inside the vertices", 1, {221, 2, 24}, Overlap},
+      {"vertices running on into the triangles", 0, {149, 5, 24}, Overlap},
+      {"vertex records one byte longer", 0, {149, 4, 25}, Overlap},
+      {"vertex records of size 0 claiming five records", 0, {149, 5, 0}, Overlap},
+      {"edges on the header", 2, {140, 2, 4}, Overlap},
+      {"edges on the first header byte", 2, {0, 2, 4}, Overlap},
+      {"edges identical with the triangles", 2, {245, 2, 24}, Overlap},
+      {"start points identical with the edges", 3, {293, 2, 4}, Overlap},
+      {"vertex records running back into the header", 0, {197, 4, -24}, Overlap},
+      {"start points past the end", 3, {330, 2, 20}, "Stream read error"},
+  };
+  ASSERT_EQ(TFixture::Square().Bytes().size(), 341u);
+  ExpectEachRefused(Cases, [&](const Case& C, auto& Bytes) {
+    Patch(Bytes, At[C.Section], C.Layout.Start);
+    Patch(Bytes, At[C.Section] + 4, C.Layout.Count);
+    Patch(Bytes, At[C.Section] + 8, C.Layout.RecordSize);
+  });
+  TKelvaneTINModel M;
+  // Behind other bytes the header is where the stream stood, not at 0: bytes before it
+  // may hold a section, the header's own may not.
+  TFixture F = TFixture::Square();
+  F.Prefix = 200;
+  const auto Behind = F.Bytes();
+  auto Bytes = Behind;
+  std::copy_n(Bytes.begin() + 200 + 293, 8, Bytes.begin());  // edges in the leading bytes
+  Patch<std::int32_t>(Bytes, 200 + At[2], 0);
+  Load(M, Bytes, 200);
+  EXPECT_EQ(M.Edges().Count(), 2);
+  Bytes = Behind;
+  Patch<std::int32_t>(Bytes, 200 + At[2], 200 + 100);
+  TMemoryStream S(Bytes.data(), Bytes.size());
+  S.SetPosition(200);
+  EXPECT_THROW(M.LoadFromStream(S), EKVXReadError);
+  // Records running backwards, each on bytes of its own, still load.
+  Bytes = TFixture::Square().Bytes();
+  Patch<std::int32_t>(Bytes, At[0], 149 + 3 * 24);
+  Patch<std::int16_t>(Bytes, At[0] + 8, -24);
+  Load(M, Bytes);
+  EXPECT_EQ(M.Vertices().Vertex(0)->X, 500000);  // the last record first
+  EXPECT_EQ(M.Vertices().Vertex(3)->X, 500000);
+  EXPECT_EQ(M.Vertices().Vertex(1)->Y, 4000020);
+}
+
+TEST(TINModel, OneRegionServingEverySectionIsRefusedCheaply) {
+  // 8 MB of bytes that decode as valid numbers for every section: read four times over,
+  // they were 700 thousand vertices and triangles, 4 million edges and 800 thousand
+  // start points, held at once, and memory ran to twenty times the file.
+  constexpr std::int32_t Data = 8 << 20;
+  std::vector<std::uint8_t> Bytes(kvx::HeaderSize + Data, 0x01);  // 0x0101: number 257
+  TKVXFileHeader H{};
+  H.FileMajorVersion = 1;
+  std::memcpy(H.FileSignature, kvx::Signature, sizeof H.FileSignature);
+  H.VertexCoordinateSize = H.VertexValueSize = 4;
+  H.VertexNumberSize = H.TriangleNumberSize = 2;
+  H.StartOffsetOfVertices = H.StartOffsetOfTriangles = H.StartOffsetOfEdgeList =
+      H.StartOffsetOfStartPoints = kvx::HeaderSize;
+  H.NumberOfVertices = Data / 12;
+  H.VertexRecordSize = 12;
+  H.NumberOfTriangles = Data / 12;
+  H.TriangleRecordSize = 12;
+  H.NumberOfEdgeRecords = Data / 2;
+  H.EdgeRecordSize = 2;
+  H.NumberOfStartPoints = Data / 10;
+  H.StartPointRecordSize = 10;
+  std::memcpy(Bytes.data(), &H, sizeof H);
+  rusage Usage;
+  getrusage(RUSAGE_SELF, &Usage);
+  const long PeakBefore = Usage.ru_maxrss;
+  TKelvaneTINModel M;
+  EXPECT_EQ(LoadError(M, Bytes), "Sections of the file overlap.");
+  EXPECT_EQ(M.Triangles().Count(), 0);
+  getrusage(RUSAGE_SELF, &Usage);
+  EXPECT_LT(Usage.ru_maxrss - PeakBefore, 16 * 1024);  // kilobytes
 }
 
 TEST(TINModel, OverlappingRecordsThatFitStillLoad) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -155,6 +157,39 @@ TEST_F(TINMapCoreTest, FailedLoadsKeepThePreviousModel) {
   EXPECT_EQ(Tools.Log, (std::vector<std::string>{"Reset"}));
   EXPECT_EQ(Shell.Caption, "KVX Viewer - [" + Good + "]");
   EXPECT_EQ(Core.Model().Triangles().Count(), 2);
+}
+
+TEST_F(TINMapCoreTest, WhatIsNoFileIsRefusedAtOnce) {
+  // A pipe would hold the window until some writer came, and a folder's size is no
+  // size of data; both are refused before anything changes. The watchdog only turns a
+  // hang into a failure.
+  const std::string Good = LoadTwo();
+  Click(2, 2);
+  ASSERT_NE(Core.SelectedTriangle(), nullptr);
+  Tools.Log.clear();
+  const std::string Folder = Dir.File("x.kvx"), Pipe = Dir.File("pipe.kvx");
+  ASSERT_TRUE(std::filesystem::create_directory(Folder));
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> Cases[] = {
+      {Folder, "Cannot open file " + Folder + ". Is a directory"},
+      {Pipe, "Cannot open file " + Pipe + ". Not a regular file"},
+      {"/dev/null", "Cannot open file /dev/null. Not a regular file"},
+  };
+  for (const auto& [Name, Message] : Cases) {
+    SCOPED_TRACE(Name);
+    ::alarm(60);
+    try {
+      Core.LoadModelFile(Name);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::exception& E) {
+      EXPECT_EQ(std::string(E.what()), Message);
+    }
+    ::alarm(0);
+    EXPECT_NE(Core.SelectedTriangle(), nullptr);
+    EXPECT_TRUE(Tools.Log.empty());
+    EXPECT_EQ(Shell.Caption, "KVX Viewer - [" + Good + "]");
+    EXPECT_EQ(Core.Model().Triangles().Count(), 2);
+  }
 }
 
 TEST_F(TINMapCoreTest, PickingAndStatusText) {

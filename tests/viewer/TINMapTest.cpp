@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -185,6 +188,69 @@ TEST_F(TINMapWindow, PrintsTheViewWithItsCaptionsToAPdf) {
   EXPECT_FALSE(std::filesystem::exists(Pdf));
   EXPECT_EQ(Window->MapView()->LeftCaption, "unchanged");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// What the Open dialog gives for a name typed into it, in the folder Dir.
+QString Typed(const TTempDir& Dir, const QString& Name) {
+  const auto D = TfrmTINMap::MakeOpenDialog(nullptr);
+  D->setOption(QFileDialog::DontUseNativeDialog);
+  D->setDirectory(QString::fromStdString(Dir.Path().string()));
+  D->show();
+  auto* Edit = D->findChild<QLineEdit*>("fileNameEdit");
+  if (!Edit) return "no name field";
+  Edit->setText(Name);
+  QMetaObject::invokeMethod(D.get(), "accept");
+  return D->selectedFiles().value(0);
+}
+
+TEST_F(TINMapWindow, OpenDialogAddsTheModelExtension) {
+  const auto D = TfrmTINMap::MakeOpenDialog(nullptr);
+  EXPECT_EQ(D->defaultSuffix(), "kvx");
+  EXPECT_EQ(D->nameFilters(), QStringList{"Kelvane TIN Models (*.kvx)"});
+  EXPECT_EQ(D->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptOpen);
+
+  WriteModelFile(Dir.File("second.kvx"), TwoTriangles());
+  WriteModelFile(Dir.File("third.model.kvx"), TwoTriangles());
+  WriteModelFile(Dir.File("fourth.bin"), TwoTriangles());
+  const auto In = [&](const std::string& Name) { return QString::fromStdString(Dir.File(Name)); };
+  const std::pair<const char*, QString> Cases[] = {
+      {"second", In("second.kvx")},
+      {"second.kvx", In("second.kvx")},
+      {"fourth.bin", In("fourth.bin")},  // a name with an extension is taken as typed
+      {"third.model.kvx", In("third.model.kvx")},
+  };
+  for (const auto& [Name, Expected] : Cases) EXPECT_EQ(Typed(Dir, Name), Expected) << Name;
+}
+
+TEST_F(TINMapWindow, PdfWithoutPrinterGoesToAFolderThatExists) {
+  // A fresh account: a home folder without Documents.
+  const QByteArray Home = qgetenv("HOME"), Config = qgetenv("XDG_CONFIG_HOME");
+  const std::string Fresh = Dir.File("home");
+  std::filesystem::create_directory(Fresh);
+  qputenv("HOME", QByteArray::fromStdString(Fresh));
+  qunsetenv("XDG_CONFIG_HOME");
+  const QString InHome = QString::fromStdString(Fresh + "/KVXViewer.pdf");
+  EXPECT_EQ(TfrmTINMap::DefaultPdfFileName(), InHome);
+  EXPECT_FALSE(std::filesystem::exists(Fresh + "/Documents"));  // nothing made unasked
+  // The print path offers the same name when no printer is installed.
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    Open({});
+    QString Offered;
+    Window->RunPrintDialog = [&](QPrinter& P) {
+      Offered = P.outputFileName();
+      return false;
+    };
+    QTest::mouseClick(Window->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(Offered, InHome);
+    EXPECT_FALSE(std::filesystem::exists(Fresh + "/Documents"));
+  }
+  // Once the folder is there, it is used.
+  std::filesystem::create_directory(Fresh + "/Documents");
+  EXPECT_EQ(TfrmTINMap::DefaultPdfFileName(),
+            QString::fromStdString(Fresh + "/Documents/KVXViewer.pdf"));
+  qputenv("HOME", Home);
+  if (!Config.isNull()) qputenv("XDG_CONFIG_HOME", Config);
 }
 
 TEST_F(TINMapWindow, HelpAboutShowsTheAboutBoxModally) {

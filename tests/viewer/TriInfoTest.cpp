@@ -249,6 +249,21 @@ TEST_F(TriInfoTest, ClosingHidesAndReopeningShowsTheSameContent) {
   EXPECT_EQ(W().lblNeighbour1->text(), "3");
 }
 
+TEST_F(TriInfoTest, DisabledArrowsKeepThePlatformsDisabledLook) {
+  // A fresh window has no history: both arrows are disabled and must look it.
+  ExpectButtons(false, false);
+  for (QWidget* B : {static_cast<QWidget*>(W().sbBack), static_cast<QWidget*>(W().sbForward)}) {
+    const QPalette Own = B->palette(), Platform = QApplication::palette(B);
+    for (const auto Role : {QPalette::WindowText, QPalette::ButtonText}) {
+      EXPECT_EQ(Own.color(QPalette::Disabled, Role), Platform.color(QPalette::Disabled, Role));
+      EXPECT_NE(Own.color(QPalette::Disabled, Role), Own.color(QPalette::Active, Role));
+    }
+    EXPECT_EQ(Own.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+  }
+  EXPECT_EQ(W().lblNeighbour1->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(Qt::blue));
+}
+
 TEST_F(TriInfoTest, LayoutOnAWhiteFramedBackground) {
   EXPECT_EQ(W().size(), QSize(318, 146));
   EXPECT_TRUE(W().windowFlags() & Qt::WindowStaysOnTopHint);
