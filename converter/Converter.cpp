@@ -1,8 +1,6 @@
 #include "Converter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -36,34 +34,9 @@ struct TFileCloser {
 };
 
 // Opens the input and tells what file it is. The text is read twice and by offset: a
-// folder, pipe or device cannot be. Opening without blocking keeps a pipe without a
-// writer from holding the run up before it is refused.
+// folder, pipe or device cannot be.
 std::unique_ptr<std::FILE, TFileCloser> OpenInput(const std::string& Name, struct stat& St) {
-  auto Refuse = [&](const std::string& Reason) {
-    throw EFOpenError("Cannot open file \"" + Name + "\". " + Reason);
-  };
-  const int Fd = ::open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (Fd < 0) {
-    const int Err = errno;
-    Refuse(Err == ENOENT ? std::string("File not found") : std::strerror(Err));
-  }
-  std::FILE* F = nullptr;
-  if (::fstat(Fd, &St) != 0) {
-    const int Err = errno;
-    ::close(Fd);
-    Refuse(std::strerror(Err));
-  }
-  if (!S_ISREG(St.st_mode)) {
-    ::close(Fd);
-    Refuse(S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
-  }
-  if (::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-      (F = ::fdopen(Fd, "rb")) == nullptr) {
-    const int Err = errno;
-    ::close(Fd);
-    Refuse(std::strerror(Err));
-  }
-  return std::unique_ptr<std::FILE, TFileCloser>(F);
+  return std::unique_ptr<std::FILE, TFileCloser>(OpenRegularForReading(Name, &St));
 }
 
 }  // namespace

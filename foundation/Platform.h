@@ -61,4 +61,20 @@ std::string ProgramFolder();
 // anything changes it), for systems that cannot name the running program otherwise.
 void RememberProgramArgument(const char* Argv0);
 
+// Two doubles worked on as one: where the compiler offers vector types, in the two lanes
+// of one register (one division for both); otherwise one after the other. Each lane gets
+// the same operations in the same order either way, so the results are the same.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(KVX_PORTABLE)
+typedef double TDoublePair __attribute__((vector_size(16)));
+#else
+struct TDoublePair {
+  double Lane[2];
+  double& operator[](int i) { return Lane[i]; }
+  double operator[](int i) const { return Lane[i]; }
+  friend TDoublePair operator-(const TDoublePair& A, double B) { return {A[0] - B, A[1] - B}; }
+  friend TDoublePair operator*(const TDoublePair& A, double B) { return {A[0] * B, A[1] * B}; }
+  friend TDoublePair operator/(const TDoublePair& A, double B) { return {A[0] / B, A[1] / B}; }
+};
+#endif
+
 }  // namespace platform

@@ -35,4 +35,3 @@ TStringTable& OwnStringTable();
 
 // Parses a library file's text; exposed for tests.
 TStringTable ParseStringLibrary(const std::string& Text);
-

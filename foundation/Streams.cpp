@@ -78,14 +78,16 @@ std::int64_t TBufferedWriteStream::Size() {
   return FTarget.Size();
 }
 
-namespace {
-// Opens FileName for reading when it is a regular file. The open does not wait (a pipe
-// without a writer would block it) and the kind is checked on the open file itself.
-std::FILE* OpenRegularForReading(const std::string& FileName) {
+std::string CannotOpenText(const std::string& FileName, const std::string& Reason, bool Quoted) {
+  std::string Text = "Cannot open file " + (Quoted ? "\"" + FileName + "\"" : FileName);
+  return Reason.empty() ? Text : Text + ". " + Reason;
+}
+
+std::FILE* OpenRegularForReading(const std::string& FileName, struct stat* Status) {
   const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0) {
     const int Err = errno;
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason(Err));
+    throw EFOpenError(CannotOpenText(FileName, Reason(Err)));
   }
   struct stat St;
   const bool Known = ::fstat(Fd, &St) == 0;
@@ -95,19 +97,19 @@ std::FILE* OpenRegularForReading(const std::string& FileName) {
     const std::string Why = !Known                ? std::strerror(Err)
                             : S_ISDIR(St.st_mode) ? std::strerror(EISDIR)
                                                   : "Not a regular file";
-    throw EFNotRegularError("Cannot open file \"" + FileName + "\". " + Why, Why);
+    throw EFNotRegularError(CannotOpenText(FileName, Why), Why);
   }
+  if (Status) *Status = St;
   // Reads of a regular file never wait; the flag goes only for tidiness.
   ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* F = ::fdopen(Fd, "rb");
   if (F == nullptr) {
     const int FdErr = errno;
     ::close(Fd);
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason(FdErr));
+    throw EFOpenError(CannotOpenText(FileName, Reason(FdErr)));
   }
   return F;
 }
-}  // namespace
 
 TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(FileName) {
   if (Mode == fmCreate) {

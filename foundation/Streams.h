@@ -111,5 +111,17 @@ class TFileStream : public TStream {
   std::FILE* FFile = nullptr;
 };
 
+// The text of every failed open: Cannot open file "NAME". REASON (the name without
+// quotes when Quoted is false; no reason when it is empty).
+std::string CannotOpenText(const std::string& FileName, const std::string& Reason,
+                           bool Quoted = true);
+
+struct stat;
+// Opens FileName for reading when it is a regular file; St, when given, receives its
+// status. The open does not wait (a pipe without a writer would block it) and the kind
+// is checked on the open file itself: EFOpenError when it cannot be opened,
+// EFNotRegularError for a folder, pipe or device.
+std::FILE* OpenRegularForReading(const std::string& FileName, struct stat* St = nullptr);
+
 // Reads a whole file into memory ("Cannot open file" on failure).
 std::vector<std::uint8_t> ReadWholeFile(const std::string& FileName);

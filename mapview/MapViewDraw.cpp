@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MapViewCore.h"
+#include "Platform.h"
 #include "Utils.h"
 
 using mapview_detail::RoundHalfEven;
@@ -108,7 +109,7 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
     MoveEnd(Y2, X2, T, Y1, X1, Y2, X2);
   // WorldToDeviceX/Y for both ends, with the two ends in the lanes of one division: the
   // same operations in the same order per lane, so the same results, for half the wait.
-  typedef double TPair __attribute__((vector_size(16)));
+  using TPair = platform::TDoublePair;
   const TPair PX = {X1, X2}, PY = {Y1, Y2};
   TPair DX = (PX - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
   TPair DY = (PY - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;

@@ -15,41 +15,23 @@ bool SignatureMatches(const TKVXFileHeader& H) {
 }  // namespace kvx
 
 void WriteReal(TStream& Stream, int Width, double Value) {
-  if (Width == 4) {
-    const float F = static_cast<float>(Value);
-    Stream.WriteBuffer(&F, 4);
-  } else {
-    Stream.WriteBuffer(&Value, 8);
-  }
+  std::uint8_t B[8];
+  Stream.WriteBuffer(B, static_cast<size_t>(kvx::EncodeReal(B, Width, Value)));
 }
 
 double ReadReal(TStream& Stream, int Width) {
-  if (Width == 4) {
-    float F;
-    Stream.ReadBuffer(&F, 4);
-    return F;
-  }
-  double D;
-  Stream.ReadBuffer(&D, 8);
-  return D;
+  std::uint8_t B[8];
+  Stream.ReadBuffer(B, static_cast<size_t>(kvx::RealBytes(Width)));
+  return kvx::DecodeReal(B, Width);
 }
 
 void WriteNumber(TStream& Stream, std::int32_t Value, int Width) {
-  if (Width == 2) {
-    const auto V = static_cast<std::int16_t>(static_cast<std::uint16_t>(Value & 0xFFFF));
-    Stream.WriteBuffer(&V, 2);
-  } else {
-    Stream.WriteBuffer(&Value, 4);
-  }
+  std::uint8_t B[4];
+  Stream.WriteBuffer(B, static_cast<size_t>(kvx::EncodeNumber(B, Width, Value)));
 }
 
 std::int32_t ReadNumber(TStream& Stream, int Width) {
-  if (Width == 2) {
-    std::int16_t V;
-    Stream.ReadBuffer(&V, 2);
-    return V;
-  }
-  std::int32_t V;
-  Stream.ReadBuffer(&V, 4);
-  return V;
+  std::uint8_t B[4];
+  Stream.ReadBuffer(B, static_cast<size_t>(kvx::NumberBytes(Width)));
+  return kvx::DecodeNumber(B, Width);
 }

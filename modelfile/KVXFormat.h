@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Streams.h"
@@ -83,13 +84,70 @@ inline int NumberWidthFor(std::int64_t N) { return (N < 0 ? -N : N) > 32767 ? 4 
 inline int RealBytes(int Width) { return Width == 4 ? 4 : 8; }
 inline int NumberBytes(int Width) { return Width == 2 ? 2 : 4; }
 
+// The fields each record holds, in bytes, from the header's widths: what the writer
+// stores as record sizes and the least a reader accepts.
+inline int VertexRecordBytes(int CoordWidth, int ValueWidth) {
+  return 2 * RealBytes(CoordWidth) + RealBytes(ValueWidth);
+}
+inline int TriangleRecordBytes(int VertexNumberWidth, int TriangleNumberWidth) {
+  return 3 * NumberBytes(VertexNumberWidth) + 3 * NumberBytes(TriangleNumberWidth);
+}
+inline int EdgeRecordBytes(int TriangleNumberWidth) { return NumberBytes(TriangleNumberWidth); }
+inline int StartPointRecordBytes(int CoordWidth, int TriangleNumberWidth) {
+  return 2 * RealBytes(CoordWidth) + NumberBytes(TriangleNumberWidth);
+}
+
+// The field codecs on bytes in memory: binary32 for real width 4 (round to nearest, ties
+// to even), else binary64; int16 (the low 16 bits) for number width 2, else int32.
+// Little-endian, like the file (and this machine, see above). The caller has checked that
+// the field's bytes exist.
+inline double DecodeReal(const std::uint8_t* P, int Width) {
+  if (Width == 4) {
+    float F;
+    std::memcpy(&F, P, 4);
+    return F;
+  }
+  double D;
+  std::memcpy(&D, P, 8);
+  return D;
+}
+inline std::int32_t DecodeNumber(const std::uint8_t* P, int Width) {
+  if (Width == 2) {
+    std::int16_t V;
+    std::memcpy(&V, P, 2);
+    return V;
+  }
+  std::int32_t V;
+  std::memcpy(&V, P, 4);
+  return V;
+}
+// Returns the bytes written.
+inline int EncodeReal(std::uint8_t* P, int Width, double Value) {
+  if (Width == 4) {
+    const float F = static_cast<float>(Value);
+    std::memcpy(P, &F, 4);
+    return 4;
+  }
+  std::memcpy(P, &Value, 8);
+  return 8;
+}
+inline int EncodeNumber(std::uint8_t* P, int Width, std::int32_t Value) {
+  if (Width == 2) {
+    const auto V = static_cast<std::int16_t>(static_cast<std::uint16_t>(Value & 0xFFFF));
+    std::memcpy(P, &V, 2);
+    return 2;
+  }
+  std::memcpy(P, &Value, 4);
+  return 4;
+}
+
 // Name up to its first zero byte, or all 32 bytes when there is none.
 std::string HeaderName(const TKVXFileHeader& H);
 bool SignatureMatches(const TKVXFileHeader& H);
 
 }  // namespace kvx
 
-// binary32 for width 4 (round to nearest, ties to even), else binary64.
+// The codecs above on a stream.
 void WriteReal(TStream& Stream, int Width, double Value);
 double ReadReal(TStream& Stream, int Width);
 // int16 (low 16 bits) for width 2, else int32.

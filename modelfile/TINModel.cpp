@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "KVXFieldDecode.h"
-
 namespace {
 const char* const NotAModel = "File is not a Kelvane TIN Model.";
 const char* const WrongVersion = "Unable to read this version of Kelvane TIN Model file.";
@@ -131,7 +129,7 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
                                     std::int64_t HeaderAt, const TKVXFileHeader& H) {
   const int CoordWidth = H.VertexCoordinateSize, ValueWidth = H.VertexValueSize;
   const int VNumWidth = H.VertexNumberSize, TNumWidth = H.TriangleNumberSize;
-  const int CoordBytes = kvx::RealBytes(CoordWidth), ValueBytes = kvx::RealBytes(ValueWidth);
+  const int CoordBytes = kvx::RealBytes(CoordWidth);
   const int VNumBytes = kvx::NumberBytes(VNumWidth), TNumBytes = kvx::NumberBytes(TNumWidth);
   const double NOffset = H.NorthingOffsetValue, EOffset = H.EastingOffsetValue;
   TKVXVertices& Vertices = KVXVertices();
@@ -140,12 +138,13 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   // Every section is checked before the first element is made.
   const TSection Sections[4] = {
       {H.StartOffsetOfVertices, H.NumberOfVertices, H.VertexRecordSize,
-       2 * CoordBytes + ValueBytes},
+       kvx::VertexRecordBytes(CoordWidth, ValueWidth)},
       {H.StartOffsetOfTriangles, H.NumberOfTriangles, H.TriangleRecordSize,
-       3 * VNumBytes + 3 * TNumBytes},
-      {H.StartOffsetOfEdgeList, H.NumberOfEdgeRecords, H.EdgeRecordSize, TNumBytes},
+       kvx::TriangleRecordBytes(VNumWidth, TNumWidth)},
+      {H.StartOffsetOfEdgeList, H.NumberOfEdgeRecords, H.EdgeRecordSize,
+       kvx::EdgeRecordBytes(TNumWidth)},
       {H.StartOffsetOfStartPoints, H.NumberOfStartPoints, H.StartPointRecordSize,
-       2 * CoordBytes + TNumBytes}};
+       kvx::StartPointRecordBytes(CoordWidth, TNumWidth)}};
   for (const TSection& S : Sections) CheckSection(S, Size);
   CheckApart(Sections, HeaderAt);
   const TSection &VS = Sections[0], &TS = Sections[1], &ES = Sections[2], &SS = Sections[3];
@@ -157,9 +156,9 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
     auto* V = new TKVXVertex(0, 0, 0);
     Vertices.Add(V);
     V->Number = i + 1;
-    V->Y = DecodeReal(P, CoordWidth) + NOffset;
-    V->X = DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
-    V->Z = DecodeReal(P + 2 * CoordBytes, ValueWidth);
+    V->Y = kvx::DecodeReal(P, CoordWidth) + NOffset;
+    V->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
+    V->Z = kvx::DecodeReal(P + 2 * CoordBytes, ValueWidth);
   }
 
   // Triangles: all exist before the first record is read, since a record may name a
@@ -174,9 +173,10 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
     const std::uint8_t* P = TS.Record(Data, i);
     auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
     for (int K = 1; K <= 3; ++K, P += VNumBytes)
-      T->SetVertex(K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, DecodeNumber(P, VNumWidth))));
+      T->SetVertex(
+          K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, kvx::DecodeNumber(P, VNumWidth))));
     for (int K = 1; K <= 3; ++K, P += TNumBytes) {
-      const std::int32_t N = DecodeNumber(P, TNumWidth);
+      const std::int32_t N = kvx::DecodeNumber(P, TNumWidth);
       T->SetNeighbour(K,
                       N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
     }
@@ -185,7 +185,7 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   // Boundary triangles.
   FEdges->SetCapacity(ES.Count);
   for (std::int32_t i = 0; i < ES.Count; ++i)
-    FEdges->Add(ItemByNumber(Triangles, DecodeNumber(ES.Record(Data, i), TNumWidth)));
+    FEdges->Add(ItemByNumber(Triangles, kvx::DecodeNumber(ES.Record(Data, i), TNumWidth)));
 
   // Start points.
   FStartPoints->SetCapacity(SS.Count);
@@ -193,10 +193,10 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
     const std::uint8_t* P = SS.Record(Data, i);
     auto* S = new TKVXStartPoint();
     FStartPoints->Add(S);
-    S->Y = DecodeReal(P, CoordWidth) + NOffset;
-    S->X = DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
+    S->Y = kvx::DecodeReal(P, CoordWidth) + NOffset;
+    S->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
     S->Triangle = static_cast<TKVXTriangle*>(
-        ItemByNumber(Triangles, DecodeNumber(P + 2 * CoordBytes, TNumWidth)));
+        ItemByNumber(Triangles, kvx::DecodeNumber(P + 2 * CoordBytes, TNumWidth)));
   }
 }
 

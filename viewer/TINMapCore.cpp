@@ -38,9 +38,9 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     Bytes = ReadWholeFile(FileName);
   } catch (const EFNotRegularError& E) {
     // A folder, pipe or device: say which, as the name alone does not tell.
-    throw EFOpenError("Cannot open file " + FileName + ". " + E.Reason());
+    throw EFOpenError(CannotOpenText(FileName, E.Reason(), false));
   } catch (const EFOpenError&) {
-    throw EFOpenError("Cannot open file " + FileName);
+    throw EFOpenError(CannotOpenText(FileName, "", false));
   }
   TMemoryStream Stream(Bytes.data(), Bytes.size());
   // References into the model die with the load.

@@ -16,7 +16,7 @@
 
 #include "BenchTiming.h"
 #include "HealthRules.h"
-#include "KVXFieldDecode.h"
+#include "KVXFormat.h"
 #include "TINModel.h"
 
 namespace {
@@ -41,22 +41,22 @@ void DecodeFlat(const char* File, TFlatModel& F) {
   F.Z.resize(NV);
   const std::uint8_t* P = B.data() + H.StartOffsetOfVertices;
   for (size_t i = 0; i < NV; ++i, P += H.VertexRecordSize) {
-    F.Y[i] = DecodeReal(P, CW) + H.NorthingOffsetValue;
-    F.X[i] = DecodeReal(P + CB, CW) + H.EastingOffsetValue;
-    F.Z[i] = DecodeReal(P + 2 * CB, ZW);
+    F.Y[i] = kvx::DecodeReal(P, CW) + H.NorthingOffsetValue;
+    F.X[i] = kvx::DecodeReal(P + CB, CW) + H.EastingOffsetValue;
+    F.Z[i] = kvx::DecodeReal(P + 2 * CB, ZW);
   }
   F.Corners.resize(3 * NT);
   F.Neighbours.resize(3 * NT);
   P = B.data() + H.StartOffsetOfTriangles;
   for (size_t i = 0; i < NT; ++i, P += H.TriangleRecordSize)
     for (int k = 0; k < 3; ++k) {
-      F.Corners[3 * i + k] = DecodeNumber(P + k * VB, VW);
-      F.Neighbours[3 * i + k] = DecodeNumber(P + 3 * VB + k * TB, TW);
+      F.Corners[3 * i + k] = kvx::DecodeNumber(P + k * VB, VW);
+      F.Neighbours[3 * i + k] = kvx::DecodeNumber(P + 3 * VB + k * TB, TW);
     }
   F.Edges.resize(static_cast<size_t>(H.NumberOfEdgeRecords));
   P = B.data() + H.StartOffsetOfEdgeList;
   for (auto& E : F.Edges) {
-    E = DecodeNumber(P, TW);
+    E = kvx::DecodeNumber(P, TW);
     P += H.EdgeRecordSize;
   }
   const size_t NS = static_cast<size_t>(H.NumberOfStartPoints);
@@ -65,9 +65,9 @@ void DecodeFlat(const char* File, TFlatModel& F) {
   F.StartTriangles.resize(NS);
   P = B.data() + H.StartOffsetOfStartPoints;
   for (size_t i = 0; i < NS; ++i, P += H.StartPointRecordSize) {
-    F.StartY[i] = DecodeReal(P, CW) + H.NorthingOffsetValue;
-    F.StartX[i] = DecodeReal(P + CB, CW) + H.EastingOffsetValue;
-    F.StartTriangles[i] = DecodeNumber(P + 2 * CB, TW);
+    F.StartY[i] = kvx::DecodeReal(P, CW) + H.NorthingOffsetValue;
+    F.StartX[i] = kvx::DecodeReal(P + CB, CW) + H.EastingOffsetValue;
+    F.StartTriangles[i] = kvx::DecodeNumber(P + 2 * CB, TW);
   }
 }
 

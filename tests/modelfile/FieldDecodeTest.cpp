@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "KVXFieldDecode.h"
 #include "KVXFormat.h"
 
 // Decoding from memory follows the codecs' width rules exactly.
@@ -12,7 +11,7 @@ TEST(FieldDecode, AgreesWithTheCodecs) {
       WriteReal(S, Width, V);
       S.SetPosition(0);
       const double Want = ReadReal(S, Width);
-      const double Got = DecodeReal(S.Bytes().data(), Width);
+      const double Got = kvx::DecodeReal(S.Bytes().data(), Width);
       EXPECT_EQ(std::memcmp(&Got, &Want, sizeof Got), 0) << Width << " " << V;
     }
   }
@@ -22,7 +21,8 @@ TEST(FieldDecode, AgreesWithTheCodecs) {
       TMemoryStream S;
       WriteNumber(S, N, Width);
       S.SetPosition(0);
-      EXPECT_EQ(DecodeNumber(S.Bytes().data(), Width), ReadNumber(S, Width)) << Width << " " << N;
+      EXPECT_EQ(kvx::DecodeNumber(S.Bytes().data(), Width), ReadNumber(S, Width))
+          << Width << " " << N;
     }
   }
 }
