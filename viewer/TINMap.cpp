@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -209,13 +210,30 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
   Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
 }
 
+namespace {
+// "second" opens second.kvx, unless a file named just "second" is there: the name as
+// typed wins when that file exists. (Qt's default suffix would be applied while typing
+// and turn an existing "second" into second.kvx, so the suffix is added here instead.)
+class TOpenModelDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    const auto* Edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString Typed = Edit ? Edit->text() : QString();
+    const QString WithSuffix = Typed + QStringLiteral(".kvx");
+    if (!Typed.isEmpty() && QFileInfo(Typed).suffix().isEmpty() &&
+        !QFileInfo(directory(), Typed).exists() && QFileInfo(directory(), WithSuffix).isFile())
+      selectFile(WithSuffix);
+    QFileDialog::accept();
+  }
+};
+}  // namespace
+
 std::unique_ptr<QFileDialog> TfrmTINMap::MakeOpenDialog(QWidget* Parent) {
-  auto D = std::make_unique<QFileDialog>(Parent);
+  std::unique_ptr<QFileDialog> D = std::make_unique<TOpenModelDialog>(Parent);
   D->setAcceptMode(QFileDialog::AcceptOpen);
   D->setFileMode(QFileDialog::ExistingFile);
   D->setNameFilter(QStringLiteral("Kelvane TIN Models (*.kvx)"));
-  // "second" opens second.kvx.
-  D->setDefaultSuffix(QStringLiteral("kvx"));
   return D;
 }
 

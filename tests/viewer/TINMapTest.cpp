@@ -205,7 +205,6 @@ QString Typed(const TTempDir& Dir, const QString& Name) {
 
 TEST_F(TINMapWindow, OpenDialogAddsTheModelExtension) {
   const auto D = TfrmTINMap::MakeOpenDialog(nullptr);
-  EXPECT_EQ(D->defaultSuffix(), "kvx");
   EXPECT_EQ(D->nameFilters(), QStringList{"Kelvane TIN Models (*.kvx)"});
   EXPECT_EQ(D->fileMode(), QFileDialog::ExistingFile);
   EXPECT_EQ(D->acceptMode(), QFileDialog::AcceptOpen);
@@ -213,12 +212,15 @@ TEST_F(TINMapWindow, OpenDialogAddsTheModelExtension) {
   WriteModelFile(Dir.File("second.kvx"), TwoTriangles());
   WriteModelFile(Dir.File("third.model.kvx"), TwoTriangles());
   WriteModelFile(Dir.File("fourth.bin"), TwoTriangles());
+  WriteModelFile(Dir.File("fifth"), TwoTriangles());
+  WriteModelFile(Dir.File("fifth.kvx"), TwoTriangles());
   const auto In = [&](const std::string& Name) { return QString::fromStdString(Dir.File(Name)); };
   const std::pair<const char*, QString> Cases[] = {
       {"second", In("second.kvx")},
       {"second.kvx", In("second.kvx")},
       {"fourth.bin", In("fourth.bin")},  // a name with an extension is taken as typed
       {"third.model.kvx", In("third.model.kvx")},
+      {"fifth", In("fifth")},  // the name as typed wins when that file exists
   };
   for (const auto& [Name, Expected] : Cases) EXPECT_EQ(Typed(Dir, Name), Expected) << Name;
 }
