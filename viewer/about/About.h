@@ -49,6 +49,3 @@ class TfrmAboutBox : public QDialog {
   void ChangeHeightBy(int Delta);
   void StartLogoAnimation(const std::string& ProgramFile);
 };
-
-// Gives Form the main window's font when there is a main window.
-void UseMainFormFont(QWidget* Form, QWidget* MainWindow);

@@ -23,10 +23,6 @@ std::string FolderOf(const std::string& File) {
 
 }  // namespace
 
-void UseMainFormFont(QWidget* Form, QWidget* MainWindow) {
-  if (MainWindow) Form->setFont(MainWindow->font());
-}
-
 TfrmAboutBox::TfrmAboutBox(QWidget* MainWindow, const std::string& ProgramFile)
     : QDialog(MainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -150,7 +146,8 @@ void TfrmAboutBox::StartLogoAnimation(const std::string& ProgramFile) {
   A->setGeometry(8, 8, 46, 44);
   try {
     A->SetActive(false);
-    A->SetFileName(FolderOf(ProgramFile.empty() ? platform::ProgramFile() : ProgramFile) + "Klogo.avi");
+    A->SetFileName(FolderOf(ProgramFile.empty() ? platform::ProgramFile() : ProgramFile) +
+                   "Klogo.avi");
     A->SetStopFrame(15);
     A->SetActive(true);
     A->show();

@@ -12,3 +12,9 @@ T* MakeControl(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
   C->setGeometry(X, Y, W, H);
   return C;
 }
+
+// Gives Form the main window's font when there is a main window: every window of the
+// program shares the main form's font.
+inline void UseMainFormFont(QWidget* Form, QWidget* MainWindow) {
+  if (MainWindow) Form->setFont(MainWindow->font());
+}

@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 
-#include "About.h"
+#include "Controls.h"
 
 TToolWindow::TToolWindow(QWidget* MainWindow, Qt::WindowFlags Frame)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Frame), FMainWindow(MainWindow) {

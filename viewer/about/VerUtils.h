@@ -1,5 +1,5 @@
 // Reading the version information that the build embeds in a program file
-// (viewer/version/VersionBlock.h describes the block and kvx_embed_version_info() makes it).
+// (viewer/about/version/VersionBlock.h describes the block and kvx_embed_version_info() makes it).
 // The query functions keep the names and contracts of the version API the callers were
 // written against: a size of 0 means "no version information", paths select values.
 #pragma once
@@ -33,7 +33,6 @@ std::string TranslationPath(std::span<const std::uint8_t> VersionInfo);
 
 // Fmt with its first "%s" replaced by Arg and "%%" by "%".
 std::string FormatStr(const std::string& Fmt, const std::string& Arg);
-
 
 // The version information of one file, read once at construction.
 class TVersionResource : public TBaseObject {
