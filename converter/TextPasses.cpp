@@ -133,10 +133,10 @@ void TTextPasses::Helper() {
     std::unique_lock<std::mutex> Hold(FLock);
     while (!FStop) {
       conv::TKelvaneTINModel* Model = FShared;
-      const size_t Vertices = FPrepareVertices, Bytes = FPrepareBytes;
+      const size_t Room = FPrepareRoom, Bytes = FPrepareBytes;
       Hold.unlock();
-      const bool Added = (Model && Model->Vertices.PrepareRoom(Vertices)) ||
-                         (Bytes > 0 && PrepareHugeBlock(Bytes));
+      const bool Added =
+          (Model && Model->Vertices.PrepareRoom(Room)) || (Bytes > 0 && PrepareHugeBlock(Bytes));
       Hold.lock();
       if (!Added && !FStop) FChanged.wait(Hold);
     }
@@ -168,11 +168,11 @@ void TTextPasses::StopHelpers() {
   FHelpers.clear();
 }
 
-void TTextPasses::ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Vertices, size_t Bytes) {
+void TTextPasses::ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Room, size_t Bytes) {
   {
     std::lock_guard<std::mutex> Hold(FLock);
     FShared = Model;
-    FPrepareVertices = Vertices;
+    FPrepareRoom = Room;
     FPrepareBytes = Bytes;
   }
   FChanged.notify_all();
@@ -235,18 +235,16 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
   const int Likely = ExpectedCount(static_cast<double>(FCorners) *
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
   Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
-  // About one vertex per six corners in a mesh.
-  const size_t RoomVertices = static_cast<size_t>(Likely) / 5;
-  ShareWithHelpers(Model.get(), RoomVertices, 0);
+  const size_t Room = conv::TKVXVertices::RoomBytesFor(static_cast<size_t>(Likely));
+  ShareWithHelpers(Model.get(), Room, 0);
   bool Suits = false;  // the index is known to suit the whole text
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;
     if (!Suits && FChecked == FPieces.size()) {
       if (!Model->Vertices.IndexSuits(FMaxY, FMaxX, FMinY, FMinX)) break;
       Suits = true;
-      // The neighbour search takes 16 bytes a corner; the index, given back after the
-      // merge, provides about half of them.
-      ShareWithHelpers(Model.get(), RoomVertices, static_cast<size_t>(FCorners) * 8);
+      ShareWithHelpers(Model.get(), Room,
+                       conv::TKelvaneTINModel::NeighbourSearchBytes(static_cast<size_t>(FCorners)));
     }
     MergePiece(FPieces[i], *Model);
     {
