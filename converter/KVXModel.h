@@ -163,11 +163,6 @@ class TKelvaneTINModel : public TBaseObject {
   // writing anything, a model too large for the format or with values not finite.
   void SaveToStream(TStream& Stream);
 
-  // Fresh memory BuildNeighbours will need for Corners corners once the coincidence
-  // index is given back: its corner copy and triangle lists take 16 bytes a corner, and
-  // the index's memory provides about half of them.
-  static size_t NeighbourSearchBytes(size_t Corners) { return Corners * 8; }
-
   // Bytes SaveToStream would write; the format's 32-bit offsets limit it.
   std::int64_t FileSize() const;
 

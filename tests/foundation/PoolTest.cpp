@@ -20,10 +20,9 @@ bool Overlap(const void* A, size_t NA, const void* B, size_t NB) {
 }
 }  // namespace
 
-// Blocks given back are handed out again, whole or moved into a larger range, and
-// prepared blocks are ready for use: every range is writable end to end and no two
-// live ranges share memory.
-TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
+// Ranges mapped after others were given back are ready for use: every range is writable
+// end to end and no two live ranges share memory.
+TEST(HugeMemory, RangesAfterFreedOnesAreWholeAndSeparate) {
   constexpr size_t Block = size_t{2} << 20;
   std::vector<void*> Small;
   for (int i = 0; i < 6; ++i) {
@@ -32,11 +31,9 @@ TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
   }
   for (void* P : Small) HugeFree(P, Block);
 
-  const size_t BigBytes = 5 * Block + 12345;  // more than the kept blocks, not a multiple
+  const size_t BigBytes = 5 * Block + 12345;  // not a multiple of the block
   void* Big = HugeAllocate(BigBytes);
   FillWith(Big, BigBytes, 0xAB);
-  while (PrepareHugeBlock(3 * Block)) {
-  }
   std::vector<void*> Again;
   for (int i = 0; i < 4; ++i) {
     Again.push_back(HugeAllocate(Block - 100));
