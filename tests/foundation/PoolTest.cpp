@@ -109,9 +109,9 @@ void ReadPastTheEnd() {
   (void)Past;
 }
 
-void WriteToAKeptBlock() {
+void WriteToAFreedHugeBlock() {
   void* P = HugeAllocate(size_t{2} << 20);
-  FillWith(P, 4096, 1);  // only memory really there is kept
+  FillWith(P, 4096, 1);
   HugeFree(P, size_t{2} << 20);
   static_cast<volatile char*>(P)[100] = 1;
 }
@@ -119,6 +119,7 @@ void WriteToAKeptBlock() {
 TEST(BlockPoolDeathTest, UseAfterFreeAndOverrunAreReported) {
   EXPECT_DEATH(ReadAfterDelete(), "use-after-poison");
   EXPECT_DEATH(ReadPastTheEnd(), "use-after-poison");
-  EXPECT_DEATH(WriteToAKeptBlock(), "use-after-poison");
+  // A freed huge block goes back to the system: writing to it is a fault.
+  EXPECT_DEATH(WriteToAFreedHugeBlock(), "SEGV");
 }
 #endif
