@@ -32,11 +32,9 @@ class TCoordReader {
   TCoordReader(const TCoordReader&) = delete;
   TCoordReader& operator=(const TCoordReader&) = delete;
 
-  // Whether line feeds end lines (the input has no carriage return before its end).
-  // Decided by a scan of the whole input; readers of its parts take it over.
-  bool LineFeedEndsLines() const { return FLineFeedMode; }
   // Scans the whole input for its end (the first Ctrl-Z, if any) and for a carriage
-  // return before it, then rewinds.
+  // return before it, then rewinds. Returns whether line feeds end lines (there is no
+  // carriage return before the end); readers of parts of the input take that over.
   bool ScanForLineMode();
 
   bool AtEnd() { return Peek() < 0; }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "KVXModel.h"
+#include "CoincidenceIndex.h"
 #include "Pool.h"
 
 class TCornerStore {

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "Parallel.h"
-#include "Pool.h"
 
 namespace {
 constexpr double CoincidenceTolerance = 0.001;
@@ -127,16 +126,13 @@ void TTextPasses::Helper() {
       FChanged.notify_all();
       if (FStop) return;
     }
-    // Ready the room of the vertices to come, then the memory of the neighbour search
-    // (as far as the corner blocks given back do not provide it); only while the merge
-    // goes on.
+    // Ready the room of the vertices to come, only while the merge goes on.
     std::unique_lock<std::mutex> Hold(FLock);
     while (!FStop) {
       conv::TKelvaneTINModel* Model = FShared;
-      const size_t Vertices = FPrepareVertices, Bytes = FPrepareBytes;
+      const size_t Room = FPrepareRoom;
       Hold.unlock();
-      const bool Added = (Model && Model->Vertices.PrepareRoom(Vertices)) ||
-                         (Bytes > 0 && PrepareHugeBlock(Bytes));
+      const bool Added = Model && Model->Vertices.PrepareRoom(Room);
       Hold.lock();
       if (!Added && !FStop) FChanged.wait(Hold);
     }
@@ -168,12 +164,11 @@ void TTextPasses::StopHelpers() {
   FHelpers.clear();
 }
 
-void TTextPasses::ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Vertices, size_t Bytes) {
+void TTextPasses::ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Room) {
   {
     std::lock_guard<std::mutex> Hold(FLock);
     FShared = Model;
-    FPrepareVertices = Vertices;
-    FPrepareBytes = Bytes;
+    FPrepareRoom = Room;
   }
   FChanged.notify_all();
 }
@@ -235,18 +230,13 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
   const int Likely = ExpectedCount(static_cast<double>(FCorners) *
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
   Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
-  // About one vertex per six corners in a mesh.
-  const size_t RoomVertices = static_cast<size_t>(Likely) / 5;
-  ShareWithHelpers(Model.get(), RoomVertices, 0);
+  ShareWithHelpers(Model.get(), conv::TKVXVertices::RoomBytesFor(static_cast<size_t>(Likely)));
   bool Suits = false;  // the index is known to suit the whole text
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;
     if (!Suits && FChecked == FPieces.size()) {
       if (!Model->Vertices.IndexSuits(FMaxY, FMaxX, FMinY, FMinX)) break;
       Suits = true;
-      // The neighbour search takes 16 bytes a corner; the index, given back after the
-      // merge, provides about half of them.
-      ShareWithHelpers(Model.get(), RoomVertices, static_cast<size_t>(FCorners) * 8);
     }
     MergePiece(FPieces[i], *Model);
     {

@@ -65,8 +65,9 @@ class TTextPasses {
   void Helper();
   void StartHelpers();
   void StopHelpers();
-  // Lets the helpers ready memory for the model (once no piece is left to read).
-  void ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Vertices, size_t Bytes);
+  // Lets the helpers ready Room bytes of the room of the model's vertices (once no piece
+  // is left to read).
+  void ShareWithHelpers(conv::TKelvaneTINModel* Model, size_t Room);
 
   const TCoordReader& FReader;
   std::vector<TPiece> FPieces;
@@ -81,7 +82,7 @@ class TTextPasses {
   size_t FReadAhead = 4;
   std::exception_ptr FHelperError;
   conv::TKelvaneTINModel* FShared = nullptr;
-  size_t FPrepareVertices = 0, FPrepareBytes = 0;
+  size_t FPrepareRoom = 0;
   std::vector<std::thread> FHelpers;
 
   // What the pieces checked so far hold.

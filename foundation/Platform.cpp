@@ -49,21 +49,6 @@ void* MapAligned(size_t Bytes, size_t Alignment) {
 
 void Unmap(void* P, size_t Bytes) noexcept { ::munmap(P, Bytes); }
 
-bool MoveMapping(void* From, size_t Bytes, void* To) noexcept {
-  return ::mremap(From, Bytes, Bytes, MREMAP_MAYMOVE | MREMAP_FIXED, To) != MAP_FAILED;
-}
-
-bool MapFixed(void* To, size_t Bytes) noexcept {
-  return ::mmap(To, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                0) != MAP_FAILED;
-}
-
-bool IsResident(const void* P) noexcept {
-  unsigned char Resident = 0;
-  const auto Page = reinterpret_cast<std::uintptr_t>(P) & ~std::uintptr_t{4095};
-  return ::mincore(reinterpret_cast<void*>(Page), 4096, &Resident) == 0 && (Resident & 1) != 0;
-}
-
 void PopulateForWrite(void* P, size_t Bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   const auto Start = reinterpret_cast<std::uintptr_t>(P) & ~std::uintptr_t{4095};
@@ -126,9 +111,6 @@ std::string ProgramFile() {
 bool HasMemoryMapping() { return false; }
 void* MapAligned(size_t, size_t) { throw std::bad_alloc(); }
 void Unmap(void*, size_t) noexcept {}
-bool MoveMapping(void*, size_t, void*) noexcept { return false; }
-bool MapFixed(void*, size_t) noexcept { return false; }
-bool IsResident(const void*) noexcept { return false; }
 void PopulateForWrite(void*, size_t) noexcept {}
 void StartWriteBack(int, std::int64_t, std::int64_t) noexcept {}
 

@@ -11,22 +11,14 @@
 
 namespace platform {
 
-// Whether memory can be mapped in huge-page-aligned ranges and moved between ranges
-// without copying (MapAligned, MoveMapping, IsResident below). Without it, large
-// arrays come from the heap.
+// Whether memory can be mapped in huge-page-aligned ranges (MapAligned below). Without
+// it, large arrays come from the heap.
 bool HasMemoryMapping();
 
 // Zero-filled memory of Bytes (a multiple of Alignment, itself a power of two), aligned
 // to Alignment and marked for huge pages; throws std::bad_alloc when there is none.
 void* MapAligned(size_t Bytes, size_t Alignment);
 void Unmap(void* P, size_t Bytes) noexcept;
-// Moves the pages of [From, From + Bytes) to To, replacing what was mapped there; false
-// when the system refuses (From may then be gone: map To again with MapFixed).
-bool MoveMapping(void* From, size_t Bytes, void* To) noexcept;
-// Maps fresh zero-filled memory at To, replacing what was there.
-bool MapFixed(void* To, size_t Bytes) noexcept;
-// Whether the page holding P is in memory (a page never touched is not).
-bool IsResident(const void* P) noexcept;
 // Takes the page faults of the whole pages holding [P, P + Bytes) now. Only a hint.
 void PopulateForWrite(void* P, size_t Bytes) noexcept;
 

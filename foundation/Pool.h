@@ -17,8 +17,8 @@
 #endif
 #endif
 
-// Under AddressSanitizer, memory of the pools that nobody may touch (free blocks, the
-// gaps between blocks, kept huge blocks) is poisoned, so that a use after free or past
+// Under AddressSanitizer, memory of the pools that nobody may touch (free blocks and the
+// gaps between blocks) is poisoned, so that a use after free or past
 // the end of an element is still reported.
 #ifdef KVX_ASAN
 #include <sanitizer/asan_interface.h>
@@ -88,20 +88,15 @@ class TBlockPool {
 
 // Large working arrays (indexes, per-vertex tables) on transparent huge pages: one page
 // fault per 2 MB instead of per 4 KB, and far fewer TLB misses when they are visited in
-// random order. Blocks of one huge page that are given back are kept (up to 256 MB) for
-// the next such request. Small requests, and all requests where the system cannot map
-// memory (Platform.h), use the heap.
+// random order. Each request is mapped fresh and given back to the system when freed.
+// Small requests, and all requests where the system cannot map memory (Platform.h),
+// use the heap.
 void* HugeAllocate(size_t Bytes);
 void HugeFree(void* P, size_t Bytes) noexcept;
 
 // Takes the page faults (and the clearing) of a range of mapped memory now, without
 // changing what it holds.
 void PopulateMemory(void* P, size_t Bytes);
-
-// Adds one fresh block, page faults and clearing done, to the kept blocks if they hold
-// less than KeptBytes; false when nothing was added. Work for an idle core, ahead of a
-// phase that will need that much memory.
-bool PrepareHugeBlock(size_t KeptBytes);
 
 template <class T>
 struct THugeAllocator {

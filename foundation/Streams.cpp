@@ -148,12 +148,10 @@ std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET
                : Origin == TSeekOrigin::Current ? SEEK_CUR
                                                 : SEEK_END;
-  if (!(Origin == TSeekOrigin::Current && Offset == 0)) {
-    if (fseeko(FFile, static_cast<off_t>(Offset), Whence) != 0) {
-      // Seeking before the start: stay put, as a later read will fail short anyway.
-      return static_cast<std::int64_t>(ftello(FFile));
-    }
-  }
+  // A seek that fails (before the start) stays put, as a later read will fail short
+  // anyway: either way the position is where the file now stands.
+  if (!(Origin == TSeekOrigin::Current && Offset == 0))
+    fseeko(FFile, static_cast<off_t>(Offset), Whence);
   return static_cast<std::int64_t>(ftello(FFile));
 }
 

@@ -20,10 +20,9 @@ bool Overlap(const void* A, size_t NA, const void* B, size_t NB) {
 }
 }  // namespace
 
-// Blocks given back are handed out again, whole or moved into a larger range, and
-// prepared blocks are ready for use: every range is writable end to end and no two
-// live ranges share memory.
-TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
+// Ranges mapped after others were given back are ready for use: every range is writable
+// end to end and no two live ranges share memory.
+TEST(HugeMemory, RangesAfterFreedOnesAreWholeAndSeparate) {
   constexpr size_t Block = size_t{2} << 20;
   std::vector<void*> Small;
   for (int i = 0; i < 6; ++i) {
@@ -32,11 +31,9 @@ TEST(HugeMemory, KeptAndPreparedBlocksAreWholeAndSeparate) {
   }
   for (void* P : Small) HugeFree(P, Block);
 
-  const size_t BigBytes = 5 * Block + 12345;  // more than the kept blocks, not a multiple
+  const size_t BigBytes = 5 * Block + 12345;  // not a multiple of the block
   void* Big = HugeAllocate(BigBytes);
   FillWith(Big, BigBytes, 0xAB);
-  while (PrepareHugeBlock(3 * Block)) {
-  }
   std::vector<void*> Again;
   for (int i = 0; i < 4; ++i) {
     Again.push_back(HugeAllocate(Block - 100));
@@ -112,9 +109,9 @@ void ReadPastTheEnd() {
   (void)Past;
 }
 
-void WriteToAKeptBlock() {
+void WriteToAFreedHugeBlock() {
   void* P = HugeAllocate(size_t{2} << 20);
-  FillWith(P, 4096, 1);  // only memory really there is kept
+  FillWith(P, 4096, 1);
   HugeFree(P, size_t{2} << 20);
   static_cast<volatile char*>(P)[100] = 1;
 }
@@ -122,6 +119,7 @@ void WriteToAKeptBlock() {
 TEST(BlockPoolDeathTest, UseAfterFreeAndOverrunAreReported) {
   EXPECT_DEATH(ReadAfterDelete(), "use-after-poison");
   EXPECT_DEATH(ReadPastTheEnd(), "use-after-poison");
-  EXPECT_DEATH(WriteToAKeptBlock(), "use-after-poison");
+  // A freed huge block goes back to the system: writing to it is a fault.
+  EXPECT_DEATH(WriteToAFreedHugeBlock(), "SEGV");
 }
 #endif
