@@ -7,20 +7,11 @@
 #include <string>
 
 #include "Parallel.h"
+#include "Utils.h"
 
 namespace conv {
 
 // ---- vertices ----
-
-void TKVXVertex::UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
-                               double& MaxZ) const {
-  if (X < MinX) MinX = X;
-  if (X > MaxX) MaxX = X;
-  if (Y < MinY) MinY = Y;
-  if (Y > MaxY) MaxY = Y;
-  if (Z < MinZ) MinZ = Z;
-  if (Z > MaxZ) MaxZ = Z;
-}
 
 void TKVXVertex::WriteToStream(TStream& Stream, const TKVXFileHeader& H) const {
   WriteReal(Stream, H.VertexCoordinateSize, Y - H.NorthingOffsetValue);
@@ -55,16 +46,15 @@ void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbe
 
 void TKVXVertices::GetExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                               double& MaxZ) const {
-  MinX = MinY = MinZ = 1e99;
-  MaxX = MaxY = MaxZ = -1e99;
-  if (Count() == 0) return;
-  // The first vertex starts them, so that coordinates beyond 1e99 count too.
-  const auto* First = static_cast<const TKVXVertex*>(Items(0));
-  MinX = MaxX = First->X;
-  MinY = MaxY = First->Y;
-  MinZ = MaxZ = First->Z;
-  for (int i = 1; i < Count(); ++i)
-    static_cast<const TKVXVertex*>(Items(i))->UpdateExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  // Coordinates beyond 1e99 count too; with no vertex they read 1e99 and -1e99.
+  TExtents E;
+  for (int i = 0; i < Count(); ++i) {
+    const auto* V = static_cast<const TKVXVertex*>(Items(i));
+    E.Add(V->X, V->Y, V->Z);
+  }
+  E.Finish();
+  MinX = E.MinX, MinY = E.MinY, MinZ = E.MinZ;
+  MaxX = E.MaxX, MaxY = E.MaxY, MaxZ = E.MaxZ;
 }
 
 void TKVXVertices::WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const {
@@ -294,16 +284,17 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.VertexNumberSize = static_cast<std::uint8_t>(kvx::NumberWidthFor(Vertices.Count()));
   Header.TriangleNumberSize = static_cast<std::uint8_t>(kvx::NumberWidthFor(Triangles.Count()));
   Header.NumberOfVertices = Vertices.Count();
-  Header.VertexRecordSize =
-      static_cast<std::int16_t>(2 * Header.VertexCoordinateSize + Header.VertexValueSize);
+  Header.VertexRecordSize = static_cast<std::int16_t>(
+      kvx::VertexRecordBytes(Header.VertexCoordinateSize, Header.VertexValueSize));
   Header.NumberOfTriangles = Triangles.Count();
-  Header.TriangleRecordSize =
-      static_cast<std::int16_t>(3 * Header.VertexNumberSize + 3 * Header.TriangleNumberSize);
+  Header.TriangleRecordSize = static_cast<std::int16_t>(
+      kvx::TriangleRecordBytes(Header.VertexNumberSize, Header.TriangleNumberSize));
   Header.NumberOfEdgeRecords = Edges.Count();
-  Header.EdgeRecordSize = static_cast<std::int16_t>(Header.TriangleNumberSize);
+  Header.EdgeRecordSize =
+      static_cast<std::int16_t>(kvx::EdgeRecordBytes(Header.TriangleNumberSize));
   Header.NumberOfStartPoints = StartPoints.Count();
-  Header.StartPointRecordSize =
-      static_cast<std::int16_t>(2 * Header.VertexCoordinateSize + Header.TriangleNumberSize);
+  Header.StartPointRecordSize = static_cast<std::int16_t>(
+      kvx::StartPointRecordBytes(Header.VertexCoordinateSize, Header.TriangleNumberSize));
 }
 
 namespace {

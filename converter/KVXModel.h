@@ -4,7 +4,6 @@
 // each other by 1-based numbers; nothing is ever removed, so numbers stay valid.
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -34,8 +33,6 @@ class TKVXVertex : public TKVXObject {
     return !(std::abs(X - AX) > Tolerance || std::abs(Y - AY) > Tolerance ||
              std::abs(Z - AZ) > Tolerance);
   }
-  void UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
-                     double& MaxZ) const;
   void WriteToStream(TStream& Stream, const TKVXFileHeader& Header) const override;
 
   double Y, X, Z;
