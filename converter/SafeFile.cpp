@@ -289,7 +289,8 @@ void TSafeOutputFile::LinkIntoFolder() {
 
 void TSafeOutputFile::Commit() {
   // The data must be on disk before the rename makes it the target.
-  if (const int Err = Attempt("fsync", [&] { return ::fsync(FFd); })) WriteFailed(FTarget, Err);
+  if (const int Err = Attempt("fsync", [&] { return platform::SyncFile(FFd); }))
+    WriteFailed(FTarget, Err);
   // From naming the file to its rename a stop would leave the name: hold stops back
   // until it is done (they take effect right after, on a complete target).
   TSignalsHeld Held;
@@ -308,7 +309,7 @@ void TSafeOutputFile::Commit() {
   const std::string Folder = FolderOf(FPath);
   const int Dir = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Dir >= 0) {
-    ::fsync(Dir);
+    platform::SyncFile(Dir);
     ::close(Dir);
   }
 }

@@ -144,6 +144,13 @@ std::string ProgramFile() { return ProgramArgument(); }
 
 #endif
 
+int SyncFile(int Fd) noexcept {
+  for (;;) {
+    const int R = ::fsync(Fd);
+    if (R == 0 || errno != EINTR) return R;
+  }
+}
+
 std::string ProgramFolder() {
   const std::string Path = ProgramFile();
   const size_t Slash = Path.rfind('/');

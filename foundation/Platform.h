@@ -22,6 +22,10 @@ void Unmap(void* P, size_t Bytes) noexcept;
 // Takes the page faults of the whole pages holding [P, P + Bytes) now. Only a hint.
 void PopulateForWrite(void* P, size_t Bytes) noexcept;
 
+// Waits until what was written to an open file (or, for a folder, its entries) is on
+// disk. 0, or -1 with errno set.
+int SyncFile(int Fd) noexcept;
+
 // Asks the system to start writing [Offset, Offset + Bytes) of an open file to disk.
 // Only a hint.
 void StartWriteBack(int Fd, std::int64_t Offset, std::int64_t Bytes) noexcept;
