@@ -114,7 +114,10 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
   TPair DX = (PX - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
   TPair DY = (PY - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;
   // Near the largest double the lanes may overflow; then each is worked out the long way.
-  if (!(DX[0] - DX[0] == 0 && DX[1] - DX[1] == 0 && DY[0] - DY[0] == 0 && DY[1] - DY[1] == 0)) {
+  // The clipped ends lie within the view, so only a view wider or taller than about 1e290
+  // can overflow: the cheap test first keeps the common case fast.
+  if ((FViewWidth > 1e290 || FViewHeight > 1e290) &&
+      !(DX[0] - DX[0] == 0 && DX[1] - DX[1] == 0 && DY[0] - DY[0] == 0 && DY[1] - DY[1] == 0)) {
     for (int i = 0; i < 2; ++i) {
       DX[i] = ScaledOffset(PX[i], FViewLeft, FDrawRect.Width(), FViewWidth);
       DY[i] = ScaledOffset(PY[i], FViewBottom, FDrawRect.Height(), FViewHeight);
