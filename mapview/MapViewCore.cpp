@@ -51,9 +51,9 @@ TMapViewCore::TTotals TMapViewCore::ComputeTotals(double Zoom) const {
     if (H == 0) H = 10;  // a single point still gets an area to show
     T.Height = H;
     const double Plain = cw * H * FYAspect / ch;  // its rounding, whenever it is finite
-    T.Width = std::min(
-        Plain - Plain == 0 ? Plain : mapview_detail::ScaledOffset(H, 0, cw * FYAspect, ch),
-        Largest);
+    T.Width =
+        std::min(Plain - Plain == 0 ? Plain : mapview_detail::ScaledOffset(H, 0, cw * FYAspect, ch),
+                 Largest);
     T.Bottom = FExtentMinY;
     T.Left = FExtentMinX / 2 + FExtentMaxX / 2 - T.Width / 2;
   }

@@ -10,9 +10,9 @@
 #include <set>
 #include <sstream>
 
-#include "TempDir.h"
 #include "Converter.h"
 #include "KVXFormat.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TempDir.h"
 #include "ResText.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
 #include "Streams.h"
+#include "TempDir.h"
 
 TEST(Streams, MemoryShortReadIsAReadError) {
   TMemoryStream S;

@@ -8,12 +8,12 @@
 #include <random>
 #include <sstream>
 
-#include "TempDir.h"
 #include "Converter.h"
 #include "CoordReader.h"
 #include "HealthRules.h"
 #include "KVXModel.h"
 #include "TINModel.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
