@@ -53,12 +53,6 @@ class TKVXVertices : public TOwnedObjectList {
   // Gives back the memory of the index once no more positions are to be added (the
   // next AddVertex sets it up again).
   void ReleaseIndex() { FIndex.Release(); }
-  // Whether this index, set up for other extents, works for positions within these
-  // exactly as one set up for them would. Merging gives the same vertices with any
-  // index that suits; a set-up index suits every position.
-  bool IndexSuits(double /*MaxY*/, double /*MaxX*/, double /*MinY*/, double /*MinX*/) const {
-    return FIndex.IsSetUp();
-  }
   // The number of the lowest-numbered coincident vertex, or of a new vertex appended.
   int AddVertex(double X, double Y, double Z);
   // The lowest-numbered coincident vertex, or 0; Slot is where the position's cell is

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "Utils.h"
 
 int (*TSafeOutputFile::FaultHook)(const char* Step) = nullptr;
 
@@ -36,12 +37,6 @@ int Attempt(const char* Step, TCall Call) {
 }
 [[noreturn]] void WriteFailed(const std::string& Target, int Err) {
   throw EWriteError("Error writing file \"" + Target + "\". " + std::strerror(Err));
-}
-
-// The folder part of Path with its slash ("" when there is none).
-std::string FolderOf(const std::string& Path) {
-  const size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
 }
 
 // Path with symbolic links in its last component followed, also when the last one leads
@@ -307,7 +302,7 @@ void TSafeOutputFile::Commit() {
   ForgetOnSignal();
   // Make the rename itself last; the target is in place already, so this is best effort.
   const std::string Folder = FolderOf(FPath);
-  const int Dir = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Dir >= 0) {
     platform::SyncFile(Dir);
     ::close(Dir);

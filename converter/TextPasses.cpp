@@ -32,7 +32,6 @@ void TTextPasses::TPiece::Reset(std::int64_t NewBegin, std::int64_t NewStop) {
   MinY = MinX = 1e99;
   MaxY = MaxX = -1e99;
   Store.Clear();
-  Merged = false;
 }
 
 TTextPasses::TTextPasses(const TCoordReader& Reader, std::int64_t PieceLength)
@@ -96,7 +95,6 @@ void TTextPasses::ReadPieceAgain(TPiece& P, std::int64_t Begin) const {
 // Feeds a piece's kept corners into the model, three to a triangle, giving each block
 // back once it is merged.
 void TTextPasses::MergePiece(TPiece& P, conv::TKelvaneTINModel& Model) {
-  P.Merged = true;
   for (size_t b = 0; b < P.Store.BlockCount(); ++b) {
     const TCornerStore::TBlock& B = P.Store.Block(b);
     FNumbers.resize(B.Count);
@@ -216,7 +214,7 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
   StartHelpers();
   // Piece 0 is read here, so that merging can begin at once. The index is set up for
   // the extents of the pieces checked so far, sized for the corners the whole text
-  // likely holds; once all pieces are checked, it must suit the extents of all.
+  // likely holds; its cells do not depend on the extents, so it serves the whole text.
   ReadPiece(FPieces[0]);
   FDone[0] = 1;
   if (!CheckPieces(1, Out)) return nullptr;
@@ -231,13 +229,8 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
   Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
   ShareWithHelpers(Model.get(), conv::TKVXVertices::RoomBytesFor(static_cast<size_t>(Likely)));
-  bool Suits = false;  // the index is known to suit the whole text
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;
-    if (!Suits && FChecked == FPieces.size()) {
-      if (!Model->Vertices.IndexSuits(FMaxY, FMaxX, FMinY, FMinX)) break;
-      Suits = true;
-    }
     MergePiece(FPieces[i], *Model);
     {
       std::lock_guard<std::mutex> Hold(FLock);
@@ -252,20 +245,6 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
     return nullptr;
   }
   StopHelpers();
-  if (!Suits) {
-    // The whole text needs another index: merge everything again.
-    Model = std::make_unique<conv::TKelvaneTINModel>();
-    Model->Vertices.SetUpIndex(ExpectedCount(static_cast<double>(FCorners)), CoincidenceTolerance,
-                               FMaxY, FMaxX, FMinY, FMinX);
-    FK = 0;
-    for (TPiece& P : FPieces) {
-      if (P.Merged) {
-        // Its corners were given back: the piece reads the same again.
-        ReadPieceAgain(P, P.Begin);
-      }
-      MergePiece(P, *Model);
-    }
-  }
   Model->Vertices.ReleaseIndex();
   return Model;
 }

@@ -50,7 +50,6 @@ class TTextPasses {
     double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
     std::int64_t EndedAt = 0;  // where the piece's last line ended
     TCornerStore Store;
-    bool Merged = false;  // its corners went into a model, and the store gave them back
 
     // Forgets what was read, to read the piece again from another start.
     void Reset(std::int64_t NewBegin, std::int64_t NewStop);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include "Utils.h"
+
 #if defined(__linux__) && !defined(KVX_PORTABLE)
 #define KVX_LINUX 1
 #include <sys/mman.h>
@@ -151,11 +153,7 @@ int SyncFile(int Fd) noexcept {
   }
 }
 
-std::string ProgramFolder() {
-  const std::string Path = ProgramFile();
-  const size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? "./" : Path.substr(0, Slash + 1);
-}
+std::string ProgramFolder() { return FolderOf(ProgramFile()); }
 
 void RememberProgramArgument(const char* Argv0) {
   if (Argv0 == nullptr || *Argv0 == 0) return;

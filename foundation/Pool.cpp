@@ -19,9 +19,7 @@ TBlockPool::TBlockPool(size_t BlockSize)
 
 TBlockPool::~TBlockPool() {
   for (auto& [P, Size] : FChunks) {
-#ifdef KVX_ASAN
-    __lsan_unregister_root_region(P, Size);
-#endif
+    StopWatchingForPointers(P, Size);
     UnpoisonMemory(P, Size);
     HugeFree(P, Size);
   }
@@ -35,10 +33,7 @@ void TBlockPool::NewChunk() {
   FNext = static_cast<char*>(P);
   FEnd = FNext + (HugePage / FBlockSize) * FBlockSize;
   PoisonMemory(P, HugePage);  // blocks are opened one by one as they are handed out
-#ifdef KVX_ASAN
-  // Elements here may hold the only pointer to heap memory: the leak checker must look.
-  __lsan_register_root_region(P, HugePage);
-#endif
+  WatchForPointers(P, HugePage);
 }
 
 void* HugeAllocate(size_t Bytes) {

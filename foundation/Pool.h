@@ -25,10 +25,18 @@
 #include <sanitizer/lsan_interface.h>
 inline void PoisonMemory(const void* P, size_t Bytes) { ASAN_POISON_MEMORY_REGION(P, Bytes); }
 inline void UnpoisonMemory(const void* P, size_t Bytes) { ASAN_UNPOISON_MEMORY_REGION(P, Bytes); }
+// Memory the leak checker must scan for pointers (pool chunks hold elements that may hold
+// the only pointer to heap memory), and memory it may stop scanning.
+inline void WatchForPointers(const void* P, size_t Bytes) { __lsan_register_root_region(P, Bytes); }
+inline void StopWatchingForPointers(const void* P, size_t Bytes) {
+  __lsan_unregister_root_region(P, Bytes);
+}
 inline constexpr size_t PoolRedZone = 16;
 #else
 inline void PoisonMemory(const void*, size_t) {}
 inline void UnpoisonMemory(const void*, size_t) {}
+inline void WatchForPointers(const void*, size_t) {}
+inline void StopWatchingForPointers(const void*, size_t) {}
 inline constexpr size_t PoolRedZone = 0;
 #endif
 

@@ -111,3 +111,8 @@ std::int32_t MinIntOfArray(std::span<const std::int32_t> A) {
     if (A[i] < R) R = A[i];
   return R;
 }
+
+std::string FolderOf(const std::string& Path) {
+  const size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
+}

@@ -28,6 +28,9 @@ double MinOfArray(std::span<const double> A);
 std::int32_t MaxIntOfArray(std::span<const std::int32_t> A);
 std::int32_t MinIntOfArray(std::span<const std::int32_t> A);
 
+// The folder part of Path with its trailing slash; "./" when Path names no folder.
+std::string FolderOf(const std::string& Path);
+
 // The smallest and largest of each coordinate over a set of points. A coordinate that
 // no point gave (no points, or only NaN) reads 1e99 as the smallest and -1e99 as the
 // largest, the values both programs start from; any other value, however large, counts.

@@ -14,21 +14,13 @@
 
 #include "Converter.h"
 #include "KVXFormat.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
 // A scratch folder per test, removed afterwards.
 class ConverterRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = fs::temp_directory_path() / ("kvx-conv-" + std::string(Info->test_suite_name()) + "-" +
-                                       Info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
   std::string Write(const std::string& Name, const std::string& Text) {
     const fs::path P = Dir / Name;
     std::ofstream(P, std::ios::binary) << Text;
@@ -61,6 +53,7 @@ class ConverterRun : public ::testing::Test {
     return F;
   }
 
-  fs::path Dir;
+  const TTempDir Scratch;
+  const fs::path Dir = Scratch.Path();
   std::string Output;
 };

@@ -54,10 +54,7 @@ class OutputFile : public ConverterRun {
     TSafeOutputFile::FaultHook = nullptr;
     ConverterRun::TearDown();
   }
-  static std::string Text(const fs::path& P) {
-    auto Bytes = ReadWholeFile(P.string());
-    return {Bytes.begin(), Bytes.end()};
-  }
+  static std::string Text(const fs::path& P) { return ReadFileText(P.string()); }
   static mode_t Kind(const fs::path& P) {
     struct stat St {};
     ::lstat(P.c_str(), &St);

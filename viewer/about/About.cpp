@@ -9,18 +9,12 @@
 #include "Platform.h"
 #include "ResComps.h"
 #include "ResText.h"
+#include "Utils.h"
 #include "VerUtils.h"
 
 namespace {
 
 constexpr int ClientWidth = 348, ClientHeight = 234;
-
-// The folder of a program file, with a trailing slash.
-std::string FolderOf(const std::string& File) {
-  const std::size_t Slash = File.rfind('/');
-  return Slash == std::string::npos ? std::string("./") : File.substr(0, Slash + 1);
-}
-
 }  // namespace
 
 TfrmAboutBox::TfrmAboutBox(QWidget* MainWindow, const std::string& ProgramFile)
