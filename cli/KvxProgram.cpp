@@ -1,0 +1,65 @@
+#include "KvxProgram.h"
+
+#include <iterator>
+
+#include "KVXVersion.h"
+
+namespace kvxcli {
+
+namespace {
+
+// The subcommands, in the order the help lists them. Each lives in a file of its own.
+const TCommand Commands[] = {
+    {"", "", nullptr},  // placeholder until the first command lands
+};
+
+void PrintUsage(std::ostream& Out) {
+  Out << "Usage: kvx <command> [options] [arguments]\n"
+         "       kvx <command> --help\n"
+         "       kvx --version\n"
+         "\n"
+         "Commands:\n";
+  for (const TCommand& C : Commands)
+    if (C.Run)
+      Out << "  " << C.Name << std::string(12 - std::char_traits<char>::length(C.Name), ' ')
+          << C.Summary << '\n';
+}
+
+}  // namespace
+
+bool AsksForHelp(const std::vector<std::string>& Args) {
+  for (const std::string& A : Args) {
+    if (A == "--") return false;
+    if (A == "--help" || A == "-h") return true;
+  }
+  return false;
+}
+
+int RunKvx(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  if (Args.empty()) {
+    PrintUsage(Err);
+    return 1;
+  }
+  const std::string& First = Args[0];
+  if (First == "--help" || First == "-h" || First == "help") {
+    PrintUsage(Out);
+    return 0;
+  }
+  if (First == "--version") {
+    Out << "kvx " << KVX_VERSION_TEXT << '\n';
+    return 0;
+  }
+  if (!First.empty() && First[0] == '-') {
+    Err << "kvx: unknown option " << First << "\n";
+    PrintUsage(Err);
+    return 1;
+  }
+  for (const TCommand& C : Commands)
+    if (C.Run && First == C.Name)
+      return C.Run(std::vector<std::string>(std::next(Args.begin()), Args.end()), Out, Err);
+  Err << "kvx: unknown command " << First << "\n";
+  PrintUsage(Err);
+  return 1;
+}
+
+}  // namespace kvxcli
