@@ -11,6 +11,7 @@ namespace {
 // The subcommands, in the order the help lists them. Each lives in a file of its own.
 const TCommand Commands[] = {
     {"", "", nullptr},  // placeholder until the first command lands
+    {"contours", "contour lines of a model as GeoJSON", RunContours},
 };
 
 void PrintUsage(std::ostream& Out) {

@@ -23,4 +23,7 @@ int RunKvx(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
 // True when Args ask for a command's help ("--help" or "-h" before any "--").
 bool AsksForHelp(const std::vector<std::string>& Args);
 
+// The commands, each in a file of its own.
+int RunContours(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+
 }  // namespace kvxcli

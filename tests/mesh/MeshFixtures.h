@@ -23,6 +23,23 @@ inline void FillMesh(TTriangleMesh& M, const std::vector<TXYZ>& Points,
   M.InvalidateIndex();
 }
 
+// Links every pair of triangles that share a side (by corner identity).
+inline void LinkNeighbours(TTriangleMesh& M) {
+  TTriangles& T = M.Triangles();
+  for (int i = 0; i < T.Count(); ++i)
+    for (int j = 0; j < T.Count(); ++j) {
+      if (i == j) continue;
+      TTriangle* A = T.Triangle(i);
+      TTriangle* B = T.Triangle(j);
+      for (int K = 1; K <= 3; ++K) {
+        TTriVertex* Va = A->Vertex(K);
+        TTriVertex* Vb = A->Vertex(NextCorner(K));
+        if (B->Vertex(B->CornerOf(Va)) == Va && B->Vertex(B->CornerOf(Vb)) == Vb)
+          A->SetNeighbour(K, B);
+      }
+    }
+}
+
 // A grid of Cols x Rows cells from (X0, Y0) with the given spacing, two triangles per
 // cell, corners anticlockwise or clockwise, neighbours linked; heights Z = X + 2Y
 // relative to the origin.
@@ -47,18 +64,5 @@ inline void FillGrid(TTriangleMesh& M, int Cols, int Rows, double X0, double Y0,
       Corners.push_back(B);
     }
   FillMesh(M, Points, Corners);
-  // Neighbours by shared sides.
-  TTriangles& T = M.Triangles();
-  for (int i = 0; i < T.Count(); ++i)
-    for (int j = 0; j < T.Count(); ++j) {
-      if (i == j) continue;
-      TTriangle* A = T.Triangle(i);
-      TTriangle* B = T.Triangle(j);
-      for (int K = 1; K <= 3; ++K) {
-        TTriVertex* Va = A->Vertex(K);
-        TTriVertex* Vb = A->Vertex(NextCorner(K));
-        if (B->Vertex(B->CornerOf(Va)) == Va && B->Vertex(B->CornerOf(Vb)) == Vb)
-          A->SetNeighbour(K, B);
-      }
-    }
+  LinkNeighbours(M);
 }
