@@ -97,11 +97,22 @@ std::vector<TProfileSample> SectionProfile(const TTriangleMesh& Mesh,
     };
     const double LoX = std::min(Line[i].X, Line[i + 1].X), HiX = std::max(Line[i].X, Line[i + 1].X);
     const double LoY = std::min(Line[i].Y, Line[i + 1].Y), HiY = std::max(Line[i].Y, Line[i + 1].Y);
-    // Spans computed from different sides may put one crossing a rounding step apart.
-    constexpr double Tol = 1e-12;
     double S = 0;
     TSpan Sp;
-    const TTriangle* T = SearchFrom(Mesh, L, 0, LoX, LoY, HiX, HiY, Scratch, Sp);
+    // Spans computed from different sides may put one crossing a rounding step apart.
+    constexpr double Tol = 1e-12;
+    const double Pad = std::max(HiX - LoX, HiY - LoY) * 1e-9;
+    // The triangle the leg goes on in from From at (X, Y): near that point first, and only
+    // when that fails (off the model) along the rest of the leg.
+    auto GoOn = [&](double From, double X, double Y) {
+      const TTriangle* Near =
+          SearchFrom(Mesh, L, From, X - Pad, Y - Pad, X + Pad, Y + Pad, Scratch, Sp);
+      if (Near && Sp.SIn <= From + Tol) return Near;
+      const double X2 = Line[i + 1].X, Y2 = Line[i + 1].Y;
+      return SearchFrom(Mesh, L, From, std::min(X, X2), std::min(Y, Y2), std::max(X, X2),
+                        std::max(Y, Y2), Scratch, Sp);
+    };
+    const TTriangle* T = GoOn(0, L.AX, L.AY);
     while (T) {
       if (Sp.SIn > S + Tol) Inside = false;  // a stretch off the model before this one
       if (!Inside) {
@@ -132,15 +143,8 @@ std::vector<TProfileSample> SectionProfile(const TTriangleMesh& Mesh,
         Sp.SIn = std::min(Sp.SIn, S);
         continue;
       }
-      // Through a corner, along a side, or off the model: search near here first, then
-      // along the rest of the leg.
-      const double Pad = std::max(HiX - LoX, HiY - LoY) * 1e-9;
-      T = SearchFrom(Mesh, L, S + Tol, X - Pad, Y - Pad, X + Pad, Y + Pad, Scratch, Sp);
-      if (!T || Sp.SIn > S + Tol) {
-        const double X2 = Line[i + 1].X, Y2 = Line[i + 1].Y;
-        T = SearchFrom(Mesh, L, S + Tol, std::min(X, X2), std::min(Y, Y2), std::max(X, X2),
-                       std::max(Y, Y2), Scratch, Sp);
-      }
+      // Through a corner, along a side, or off the model.
+      T = GoOn(S + Tol, X, Y);
     }
     if (!T) Inside = false;
     LegStart += Length;
