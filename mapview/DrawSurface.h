@@ -70,6 +70,12 @@ class TDrawSurface {
   virtual int TextWidth(const std::string& Text) = 0;
   virtual int TextHeight(const std::string& Text) = 0;
 
+  // Puts a Width x Height block of 0xAARRGGBB pixels (row by row from the top) into
+  // Target, scaled when the sizes differ; pixels with alpha 0 leave the surface as it
+  // was. Surfaces that cannot show pictures skip them.
+  virtual void DrawPixels(const TDeviceRect& /*Target*/, int /*Width*/, int /*Height*/,
+                          const std::uint32_t* /*Argb*/) {}
+
   // Logical resolution: 96 on a usual screen, the printer's resolution on paper.
   virtual int PixelsPerInchX() const = 0;
   virtual int PixelsPerInchY() const = 0;

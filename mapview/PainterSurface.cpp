@@ -1,6 +1,7 @@
 #include "PainterSurface.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -107,4 +108,20 @@ int TPainterSurface::TextWidth(const std::string& Text) {
 
 int TPainterSurface::TextHeight(const std::string&) {
   return QFontMetrics(FPainter.font(), FPainter.device()).height();
+}
+
+void TPainterSurface::DrawPixels(const TDeviceRect& Target, int Width, int Height,
+                                 const std::uint32_t* Argb) {
+  if (Width <= 0 || Height <= 0) return;
+  Flush();
+  FPenApplied = false;
+  // Wrapped, not copied: the block outlives this call.
+  const QImage Block(reinterpret_cast<const uchar*>(Argb), Width, Height, Width * 4,
+                     QImage::Format_ARGB32);
+  FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const QRect To(Target.Left, Target.Top, Target.Width(), Target.Height());
+  if (To.size() == Block.size())
+    FPainter.drawImage(To.topLeft(), Block);
+  else
+    FPainter.drawImage(To, Block);
 }

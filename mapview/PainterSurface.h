@@ -67,6 +67,8 @@ class TPainterSurface : public TDrawSurface {
   void TextOut(int X, int Y, const std::string& Text) override;
   int TextWidth(const std::string& Text) override;
   int TextHeight(const std::string& Text) override;
+  void DrawPixels(const TDeviceRect& Target, int Width, int Height,
+                  const std::uint32_t* Argb) override;
 
   int PixelsPerInchX() const override { return FPpiX; }
   int PixelsPerInchY() const override { return FPpiY; }

@@ -4,6 +4,7 @@ void TRecordingSurface::Clear() {
   FLines.clear();
   FRects.clear();
   FTexts.clear();
+  FPixels.clear();
   FOps.clear();
 }
 
@@ -25,4 +26,11 @@ void TRecordingSurface::TextOut(int X, int Y, const std::string& Text) {
 
 int TRecordingSurface::TextWidth(const std::string& Text) {
   return CharWidth * static_cast<int>(Text.size());
+}
+
+void TRecordingSurface::DrawPixels(const TDeviceRect& Target, int Width, int Height,
+                                   const std::uint32_t* Argb) {
+  FOps.emplace_back(TOpKind::Pixels, FPixels.size());
+  const size_t N = Width > 0 && Height > 0 ? size_t(Width) * size_t(Height) : 0;
+  FPixels.push_back({Target, Width, Height, std::vector<std::uint32_t>(Argb, Argb + N)});
 }

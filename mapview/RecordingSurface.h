@@ -33,7 +33,12 @@ class TRecordingSurface : public TDrawSurface {
     TColor Color;
     TBrushStyle Brush;
   };
-  enum class TOpKind { Line, Rect, Text };
+  struct TPixels {
+    TDeviceRect Target;
+    int Width, Height;
+    std::vector<std::uint32_t> Argb;
+  };
+  enum class TOpKind { Line, Rect, Text, Pixels };
 
   explicit TRecordingSurface(int PpiX = 96, int PpiY = 96) : FPpiX(PpiX), FPpiY(PpiY) {}
 
@@ -45,6 +50,7 @@ class TRecordingSurface : public TDrawSurface {
   const std::vector<TLine>& Lines() const { return FLines; }
   const std::vector<TRect>& Rects() const { return FRects; }
   const std::vector<TText>& Texts() const { return FTexts; }
+  const std::vector<TPixels>& PixelBlocks() const { return FPixels; }
   const std::vector<std::pair<TOpKind, size_t>>& Ops() const { return FOps; }
   void Clear();
 
@@ -67,6 +73,8 @@ class TRecordingSurface : public TDrawSurface {
   void TextOut(int X, int Y, const std::string& Text) override;
   int TextWidth(const std::string& Text) override;
   int TextHeight(const std::string&) override { return LineHeight; }
+  void DrawPixels(const TDeviceRect& Target, int Width, int Height,
+                  const std::uint32_t* Argb) override;
 
   int PixelsPerInchX() const override { return FPpiX; }
   int PixelsPerInchY() const override { return FPpiY; }
@@ -80,5 +88,6 @@ class TRecordingSurface : public TDrawSurface {
   std::vector<TLine> FLines;
   std::vector<TRect> FRects;
   std::vector<TText> FTexts;
+  std::vector<TPixels> FPixels;
   std::vector<std::pair<TOpKind, size_t>> FOps;
 };

@@ -9,7 +9,10 @@
 #include "Utils.h"
 
 TTINMapCore::TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell)
-    : FMap(Map), FShell(Shell), FModel(std::make_unique<TKelvaneTINModel>()) {}
+    : FMap(Map),
+      FShell(Shell),
+      FModel(std::make_unique<TKelvaneTINModel>()),
+      FTerrain(std::make_unique<TTerrainViews>(Map, *FModel)) {}
 
 TTINMapCore::~TTINMapCore() = default;
 
@@ -48,10 +51,13 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   FHoverTriangle = nullptr;
   FShell.SetZoomToTriangleEnabled(false);
   if (FTriInfo) FTriInfo->ResetTriangleInfo();
+  // The contour worker reads the model: stop it before the model is refilled.
+  FTerrain->ModelChanging();
   try {
     // A failed load leaves the previous model whole.
     FModel->LoadFromStream(Stream);
   } catch (...) {
+    FTerrain->ModelLoaded();
     // The previous model is still whole, and so are the tool windows' rows into it;
     // only the selection went, so the red triangle goes too.
     FMap.Repaint();
@@ -65,6 +71,7 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   if (FModel->Vertices().Count() > 0)
     FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
   BuildSideMasks();
+  FTerrain->ModelLoaded();
   ZoomExtents();
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);
@@ -135,11 +142,17 @@ void TTINMapCore::MapMouseMove(int X, int Y) {
 }
 
 void TTINMapCore::MapMouseUp(int X, int Y) {
+  if (FTerrain->ProfileMode()) {
+    if (!FTerrain->TakeSkipRelease() && std::abs(X - FMouseDownX) + std::abs(Y - FMouseDownY) < 5)
+      FTerrain->ProfileClick(X, Y);
+    return;
+  }
   // A press and release at most 4 pixels apart (Manhattan) is a click, and picks.
   if (std::abs(X - FMouseDownX) + std::abs(Y - FMouseDownY) < 5) SelectTriangle(FHoverTriangle);
 }
 
 void TTINMapCore::MapDblClick() {
+  if (FTerrain->ProfileMode()) return FTerrain->ProfileDblClick();
   if (!FTriInfoChecked) ToggleTriangleInfo();
 }
 
@@ -253,6 +266,7 @@ void TTINMapCore::MapPaint() {
   TDrawSurface* Canvas = FMap.DrawCanvas();
   if (!Canvas) return;
   const TKVXFileHeader& H = FModel->Header();
+  FTerrain->PaintUnder();
   if (LayerShown(TLayer::Limits)) {
     Canvas->SetPenColor(clSilver);
     FMap.DrawLine(H.MinimumEasting, H.MinimumNorthing, H.MinimumEasting, H.MaximumNorthing);
@@ -277,4 +291,5 @@ void TTINMapCore::MapPaint() {
     Canvas->SetPenColor(clRed);
     DrawTriangleSides(*FSelectedTriangle, 0, false);
   }
+  FTerrain->PaintOver();
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TerrainViews.h"
 #include "ToolLinks.h"
 
 class TMapViewCore;
@@ -54,6 +55,8 @@ class TTINMapCore {
   const std::string& ModelName() const { return FModelName; }
   TTriangle* SelectedTriangle() const { return FSelectedTriangle; }
   TTriangle* HoverTriangle() const { return FHoverTriangle; }
+  // Elevation colours, contours and the section profile on the map.
+  TTerrainViews& Terrain() const { return *FTerrain; }
 
   // Opens and loads a model file; errors propagate as exceptions with their message
   // ("Cannot open file NAME" when it cannot be opened, "Cannot open file NAME. Is a
@@ -128,4 +131,5 @@ class TTINMapCore {
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
   std::vector<int> FVisible;  // scratch for the positions of a paint
+  std::unique_ptr<TTerrainViews> FTerrain;
 };

@@ -1,0 +1,320 @@
+// The map's terrain views without a display: the elevation shading, the contour worker's
+// hand-over, the profile's mouse handling and CSV, and the Options switches.
+#include <gtest/gtest.h>
+
+#include "ContourLayer.h"
+#include "ElevationShading.h"
+#include "ModelFiles.h"
+#include "ProfileText.h"
+#include "TINMapCore.h"
+#include "TINModel.h"
+#include "TempDir.h"
+#include "mapview/TestView.h"
+
+namespace {
+
+struct TNullShell : IMainWindowShell {
+  void SetCaption(const std::string&) override {}
+  void SetPositionText(const std::string&) override {}
+  void SetModelNameText(const std::string&) override {}
+  void SetZoomPreviousEnabled(bool) override {}
+  void SetZoomToTriangleEnabled(bool) override {}
+  void SetTriangleInfoChecked(bool) override {}
+  void SetFileHeaderChecked(bool) override {}
+  bool IsShowing() const override { return true; }
+};
+
+// Survey-sized coordinates: a square of two triangles, heights 100, 110, 130, 150.
+constexpr double E0 = 500000, N0 = 4000000;
+std::vector<TTriangleCorners> Square() {
+  return {{{{E0, N0, 100}, {E0 + 10, N0, 110}, {E0, N0 + 10, 130}}},
+          {{{E0 + 10, N0, 110}, {E0 + 10, N0 + 10, 150}, {E0, N0 + 10, 130}}}};
+}
+
+class TerrainViewsTest : public ::testing::Test {
+ protected:
+  TerrainViewsTest() : Core(View, Shell) {
+    View.OnPaint = [this] { Core.MapPaint(); };
+    View.Resize(400, 200);
+  }
+  void Load(const std::vector<TTriangleCorners>& Tris, const char* Name = "m.kvx") {
+    const std::string F = Dir.File(Name);
+    WriteModelFile(F, Tris);
+    Core.LoadModelFile(F);
+  }
+  TTerrainViews& Terrain() { return Core.Terrain(); }
+
+  TTempDir Dir;
+  TTestView View;
+  TNullShell Shell;
+  TTINMapCore Core;
+};
+
+}  // namespace
+
+TEST_F(TerrainViewsTest, ShadedCornersTakeTheRampAtTheirHeights) {
+  Load(Square());
+  // An 11 x 11 block at one pixel a metre: world (E0 + i, N0 + j) is pixel (i, 10 - j)
+  // (the view puts its bottom edge one past the last row).
+  const TShadeFrame Frame{E0, N0 - 1, 11, 11, 11, 11};
+  TPixelBlock B;
+  ShadeTriangles(Core.Model(), nullptr, Frame, {100, 150, false}, B);
+  ASSERT_EQ(B.Width, 11);
+  struct TCase {
+    int X, Y;
+    double Z;
+  };
+  for (const TCase& C : {TCase{0, 10, 100}, TCase{10, 10, 110}, TCase{0, 0, 130}, TCase{10, 0, 150},
+                         TCase{5, 5, 120}, TCase{2, 8, 108}}) {
+    SCOPED_TRACE(std::to_string(C.X) + "," + std::to_string(C.Y));
+    EXPECT_EQ(UnpackArgb(B.At(C.X, C.Y)), ElevationRampColor((C.Z - 100) / 50));
+    EXPECT_EQ(B.At(C.X, C.Y) >> 24, 255u);
+  }
+  // Outside the model nothing is drawn: a wider frame leaves its margin transparent.
+  ShadeTriangles(Core.Model(), nullptr, {E0 - 10, N0 - 1, 31, 11, 31, 11}, {100, 150, false}, B);
+  EXPECT_EQ(B.At(0, 5), 0u);
+  EXPECT_EQ(B.At(30, 5), 0u);
+  EXPECT_NE(B.At(15, 5), 0u);
+}
+
+TEST_F(TerrainViewsTest, HillshadeKeepsLevelGroundAndLightsNorthWestSlopes) {
+  // A level triangle, one falling to the north-west (facing the light), one to the
+  // south-east.
+  Load({{{{E0, N0, 5}, {E0 + 10, N0, 5}, {E0, N0 + 10, 5}}},
+        {{{E0 + 20, N0, 10}, {E0 + 30, N0, 10}, {E0 + 20, N0 + 10, 0}}},
+        {{{E0 + 40, N0, 0}, {E0 + 50, N0, 10}, {E0 + 40, N0 + 10, 10}}}});
+  TPixelBlock B;
+  ShadeTriangles(Core.Model(), nullptr, {E0, N0, 50, 10, 51, 11}, {0, 10, true}, B);
+  EXPECT_EQ(UnpackArgb(B.At(2, 8)), ElevationRampColor(0.5));
+  auto Sum = [](TColor C) { return C.R + C.G + C.B; };
+  // Both sloping triangles at height 7.5 at these pixels; lit brighter than shaded.
+  const int Lit = Sum(UnpackArgb(B.At(22, 8))), Dark = Sum(UnpackArgb(B.At(42, 8)));
+  EXPECT_GT(Lit, Dark + 60) << Lit << " " << Dark;
+}
+
+TEST_F(TerrainViewsTest, RampIsViridisFromPurpleToYellow) {
+  // The published ends #440154 and #fde725, within the fit's few levels.
+  auto Near = [](TColor A, TColor B) {
+    return std::abs(A.R - B.R) <= 4 && std::abs(A.G - B.G) <= 4 && std::abs(A.B - B.B) <= 4;
+  };
+  EXPECT_TRUE(Near(ElevationRampColor(0), TColor{68, 1, 84}));
+  const TColor Top = ElevationRampColor(1);
+  EXPECT_TRUE(Near(Top, TColor{253, 231, 37}));
+  EXPECT_TRUE(Near(ElevationRampColor(0.5), TColor{33, 145, 140}));
+  EXPECT_EQ(ElevationRampColor(std::nan("")), ElevationRampColor(0));
+  EXPECT_EQ(ElevationRampColor(7), Top);
+}
+
+TEST_F(TerrainViewsTest, ColoursSwitchRepaintAndDrawUnderTheWireframeWithALegend) {
+  Load(Square());
+  View.ResetCounters();
+  Terrain().SetColoursShown(true);
+  EXPECT_EQ(View.Repaints, 1);
+  const auto& Ops = View.Screen.Ops();
+  ASSERT_FALSE(Ops.empty());
+  // The picture first, then the wireframe lines, the legend's ramp last.
+  EXPECT_EQ(Ops.front().first, TRecordingSurface::TOpKind::Pixels);
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Target, View.DrawRect());
+  size_t FirstLine = Ops.size(), LegendAt = 0;
+  for (size_t i = 0; i < Ops.size(); ++i) {
+    if (Ops[i].first == TRecordingSurface::TOpKind::Line && FirstLine == Ops.size()) FirstLine = i;
+    if (Ops[i].first == TRecordingSurface::TOpKind::Pixels) LegendAt = i;
+  }
+  EXPECT_LT(FirstLine, LegendAt);
+  std::vector<std::string> Texts;
+  for (const auto& T : View.Screen.Texts()) Texts.push_back(T.Text);
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "150"), Texts.end());
+  EXPECT_NE(std::find(Texts.begin(), Texts.end(), "100"), Texts.end());
+
+  Terrain().SetColoursShown(false);
+  EXPECT_EQ(View.Repaints, 2);
+  EXPECT_TRUE(View.Screen.PixelBlocks().empty());
+}
+
+TEST_F(TerrainViewsTest, ContourWorkerLandsItsSetAndANewLoadDiscardsAStaleOne) {
+  Load(Square());
+  int Ready = 0;
+  Terrain().Contours().OnReady = [&] { ++Ready; };
+  View.ResetCounters();
+  Terrain().SetContourOptions({10, 0});
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();
+  EXPECT_EQ(Ready, 1);
+  EXPECT_EQ(Terrain().Contours().Lines(), nullptr);  // nothing lands before the hand-over
+  const int Before = View.Repaints;
+  Terrain().ContoursReady();
+  ASSERT_NE(Terrain().Contours().Lines(), nullptr);
+  EXPECT_EQ(View.Repaints, Before + 1);
+  // Levels 110, 120, 130, 140 cross the square; 100 only touches a corner.
+  EXPECT_EQ(Terrain().Contours().Lines()->Lines.size(), 4u);
+  size_t Brown = 0;
+  for (const auto& L : View.Screen.Lines()) Brown += L.Pen.Color == TColor{150, 75, 0};
+  EXPECT_GE(Brown, 4u);
+
+  // Same model and interval again: no second run.
+  Terrain().SetContoursShown(false);
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();
+  EXPECT_EQ(Ready, 1);
+  EXPECT_NE(Terrain().Contours().Lines(), nullptr);
+
+  // A run finishes for the old model, then a new model loads before the hand-over: the
+  // old set never shows on the new model, and the new model's set does.
+  Terrain().SetContourOptions({5, 0});
+  Terrain().Contours().Wait();
+  EXPECT_EQ(Ready, 2);
+  Load({{{{E0, N0, 0}, {E0 + 10, N0, 1}, {E0, N0 + 10, 2}}}}, "flat.kvx");
+  Terrain().Contours().Wait();
+  // The stale hand-over arrives first, then the new one; only the new set lands.
+  Terrain().ContoursReady();
+  ASSERT_NE(Terrain().Contours().Lines(), nullptr);
+  for (const auto& L : Terrain().Contours().Lines()->Lines) EXPECT_LE(L.Level, 2);
+}
+
+TEST_F(TerrainViewsTest, StopDiscardsAFinishedSetNotYetLanded) {
+  Load(Square());
+  TContourLayer Layer;
+  Layer.Start(Core.Model(), {10, 0});
+  Layer.Wait();
+  Layer.Stop();
+  EXPECT_FALSE(Layer.Land());
+  EXPECT_EQ(Layer.Lines(), nullptr);
+}
+
+TEST_F(TerrainViewsTest, IndexContoursHeavierAndLabelledOnlyWhereLabelsFit) {
+  Load(Square());
+  Terrain().SetContourOptions({2, 0});  // 110, 120, 130, 140, 150 are index levels
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();
+  Terrain().ContoursReady();
+  int Heavy = 0, Light = 0;
+  for (const auto& L : View.Screen.Lines())
+    if (L.Pen.Color == TColor{150, 75, 0}) (L.Pen.Width == 2 ? Heavy : Light)++;
+  EXPECT_GT(Heavy, 0);
+  EXPECT_GT(Light, 0);
+  // Every label placed is clear of every other.
+  auto Labels = [&] {
+    std::vector<TRecordingSurface::TText> T;
+    for (const auto& X : View.Screen.Texts())
+      if (X.Color == TColor{150, 75, 0}) T.push_back(X);
+    return T;
+  };
+  const int H = View.Screen.LineHeight;
+  auto Clear = [&](const std::vector<TRecordingSurface::TText>& T) {
+    for (size_t i = 0; i < T.size(); ++i)
+      for (size_t j = i + 1; j < T.size(); ++j) {
+        const int Wi = View.Screen.CharWidth * int(T[i].Text.size());
+        const int Wj = View.Screen.CharWidth * int(T[j].Text.size());
+        if (T[i].X < T[j].X + Wj && T[j].X < T[i].X + Wi && T[i].Y < T[j].Y + H &&
+            T[j].Y < T[i].Y + H)
+          return false;
+      }
+    return true;
+  };
+  const auto Full = Labels();
+  EXPECT_TRUE(Clear(Full));
+  // Zoomed far in on the middle there is room for a label per index line seen.
+  View.ZoomAbout(false, E0 + 5, N0 + 5, 8);
+  const auto Near = Labels();
+  EXPECT_TRUE(Clear(Near));
+  EXPECT_GE(Near.size(), 1u);
+  for (const auto& T : Near) EXPECT_TRUE(T.Text == "120" || T.Text == "130" || T.Text == "140");
+}
+
+TEST_F(TerrainViewsTest, ProfileModeClicksMakeALineAndADoubleClickEndsIt) {
+  Load(Square());
+  std::vector<std::vector<TProfilePoint>> Done;
+  Terrain().OnProfileDone = [&](const std::vector<TProfilePoint>& L) { Done.push_back(L); };
+  Terrain().SetProfileMode(true);
+  auto Click = [&](int X, int Y) {
+    Core.MapMouseDown(X, Y);
+    Core.MapMouseUp(X, Y);
+  };
+  // A double click: a click, then the second press (the double click) and its release.
+  auto DoubleClick = [&](int X, int Y) {
+    Click(X, Y);
+    Core.MapMouseDown(X, Y);
+    Core.MapDblClick();
+    Core.MapMouseUp(X, Y);
+  };
+  Click(100, 100);
+  // A click and a double click at the second point: one segment.
+  DoubleClick(300, 120);
+  ASSERT_EQ(Done.size(), 1u);
+  ASSERT_EQ(Done[0].size(), 2u);
+  EXPECT_EQ(Done[0][0].X, View.DeviceToWorldX(100));
+  EXPECT_EQ(Done[0][1].Y, View.DeviceToWorldY(120));
+  // No triangle was picked on the way, and the line is drawn in magenta.
+  EXPECT_EQ(Core.SelectedTriangle(), nullptr);
+  bool Magenta = false;
+  for (const auto& L : View.Screen.Lines()) Magenta |= L.Pen.Color == TColor{255, 0, 255};
+  EXPECT_TRUE(Magenta);
+  // The pointer near the line finds its distance along it; far away, nothing.
+  double D = -1;
+  EXPECT_TRUE(Terrain().ProfileDistanceNear(200, 111, 5, D));
+  EXPECT_NEAR(D,
+              std::hypot(View.DeviceToWorldX(200) - View.DeviceToWorldX(100),
+                         View.DeviceToWorldY(110) - View.DeviceToWorldY(100)),
+              0.2);
+  EXPECT_FALSE(Terrain().ProfileDistanceNear(200, 160, 5, D));
+  // A polyline: two clicks then a double click at the last point.
+  Click(50, 50);
+  Click(60, 150);
+  DoubleClick(200, 150);
+  ASSERT_EQ(Done.size(), 2u);
+  EXPECT_EQ(Done[1].size(), 3u);
+  // Leaving profile mode, clicks pick again.
+  Terrain().SetProfileMode(false);
+  const int X = View.WorldToDeviceX(E0 + 2), Y = View.WorldToDeviceY(N0 + 2);
+  Core.MapMouseMove(X, Y);
+  Click(X, Y);
+  EXPECT_NE(Core.SelectedTriangle(), nullptr);
+}
+
+TEST(ProfileText, CsvHasAHeaderExactNumbersAndABlankLineAtEachGap) {
+  const std::vector<TProfileSample> S = {{0, 500000.5, 4000000.25, 100.1, true},
+                                         {0.1, 500000.6, 4000000.25, 100.2, false},
+                                         {3, 500003.5, 4000000.25, 1e-7, true}};
+  EXPECT_EQ(ProfileCsv(S),
+            "distance,easting,northing,elevation\n"
+            "0,500000.5,4000000.25,100.1\n"
+            "0.1,500000.6,4000000.25,100.2\n"
+            "\n"
+            "3,500003.5,4000000.25,1e-07\n");
+}
+
+TEST_F(TerrainViewsTest, ProfileCsvOnAHandMadeModel) {
+  Load(Square());
+  // Along the bottom side from x 2 to 8 (heights 102..108).
+  const auto P = SectionProfile(Core.Model(), {{E0 + 2, N0}, {E0 + 8, N0}});
+  EXPECT_EQ(ProfileCsv(P),
+            "distance,easting,northing,elevation\n"
+            "0,500002,4000000,102\n"
+            "6,500008,4000000,108\n");
+  const auto Q = SectionProfile(Core.Model(), {{E0 + 2, N0 + 5}, {E0 + 8, N0 + 5}});
+  // z = 100 + x + 3y on the first triangle, 90 + 2x + 4y on the second; the diagonal
+  // crossing at x 5 is sampled.
+  EXPECT_EQ(ProfileCsv(Q),
+            "distance,easting,northing,elevation\n"
+            "0,500002,4000005,117\n"
+            "3,500005,4000005,120\n"
+            "6,500008,4000005,126\n");
+}
+
+TEST(ProfileText, RoundTicks) {
+  struct TCase {
+    double Min, Max;
+    int Wanted;
+    std::vector<double> Want;
+  };
+  for (const TCase& C :
+       {TCase{0, 10, 5, {0, 2, 4, 6, 8, 10}}, TCase{101.3, 148.9, 5, {110, 120, 130, 140}},
+        TCase{-0.07, 0.12, 4, {-0.05, 0, 0.05, 0.1}}, TCase{5, 5, 5, {}},
+        TCase{0, 1e308 * 10, 5, {}}}) {
+    SCOPED_TRACE(C.Min);
+    const auto T = RoundTicks(C.Min, C.Max, C.Wanted);
+    ASSERT_EQ(T.size(), C.Want.size());
+    for (size_t i = 0; i < T.size(); ++i) EXPECT_NEAR(T[i], C.Want[i], 1e-12);
+  }
+}

@@ -1,0 +1,158 @@
+#include "ElevationShading.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "MapViewCore.h"
+#include "TriStore.h"
+
+namespace {
+
+// Viridis as a polynomial in T, a published fit to its table (within a few levels of
+// 8-bit colour); evaluated once into a table.
+constexpr int RampSize = 1024;
+
+TColor ViridisAt(double T) {
+  static constexpr double C[7][3] = {{0.2777273272234177, 0.005407344544966578, 0.3340998053353061},
+                                     {0.1050930431085774, 1.404613529898575, 1.384590162594685},
+                                     {-0.3308618287255563, 0.214847559468213, 0.09509516302823659},
+                                     {-4.634230498983486, -5.799100973351585, -19.33244095627987},
+                                     {6.228269936347081, 14.17993336680509, 56.69055260068105},
+                                     {4.776384997670288, -13.74514537774601, -65.35303263337234},
+                                     {-5.435455855934631, 4.645852612178535, 26.3124352495832}};
+  std::uint8_t Out[3];
+  for (int c = 0; c < 3; ++c) {
+    double V = 0;
+    for (int k = 6; k >= 0; --k) V = V * T + C[k][c];
+    Out[c] = static_cast<std::uint8_t>(std::lround(std::clamp(V, 0.0, 1.0) * 255));
+  }
+  return TColor{Out[0], Out[1], Out[2]};
+}
+
+const std::array<std::uint32_t, RampSize>& Ramp() {
+  static const auto Table = [] {
+    std::array<std::uint32_t, RampSize> A{};
+    for (int i = 0; i < RampSize; ++i) A[size_t(i)] = PackArgb(ViridisAt(i / double(RampSize - 1)));
+    return A;
+  }();
+  return Table;
+}
+
+inline int RampIndex(double T) {
+  // NaN compares false both ways and lands on 0.
+  if (!(T > 0)) return 0;
+  if (T >= 1) return RampSize - 1;
+  return static_cast<int>(T * (RampSize - 1) + 0.5);
+}
+
+// Brightness factor of a plane with upward normal (Nx, Ny, 1) under a light from the
+// north-west 45 degrees up, relative to a level plane; softened so the colour still reads.
+double ShadeFactor(double Nx, double Ny) {
+  constexpr double H = 0.7071067811865476;  // cos 45 = sin 45
+  // Light direction (towards the light): west (-x) and north (+y), 45 degrees up.
+  const double Lx = -H * H, Ly = H * H, Lz = H;
+  const double Len = std::sqrt(Nx * Nx + Ny * Ny + 1);
+  if (!std::isfinite(Len)) return 1;
+  const double Lambert = std::max(0.0, (Lx * Nx + Ly * Ny + Lz) / Len) / Lz;
+  return 1 + 0.45 * (Lambert - 1);
+}
+
+inline std::uint32_t Shaded(std::uint32_t P, int F256) {
+  if (F256 == 256) return P;
+  auto Ch = [&](int Shift) {
+    const int V = ((int(P >> Shift) & 255) * F256) >> 8;
+    return std::uint32_t(std::min(V, 255)) << Shift;
+  };
+  return 0xff000000u | Ch(16) | Ch(8) | Ch(0);
+}
+
+}  // namespace
+
+TColor ElevationRampColor(double T) { return UnpackArgb(Ramp()[size_t(RampIndex(T))]); }
+
+TPixelBlock LegendRamp(int Width, int Height) {
+  TPixelBlock B;
+  B.Width = std::max(0, Width);
+  B.Height = std::max(0, Height);
+  B.Pixels.resize(size_t(B.Width) * size_t(B.Height));
+  for (int y = 0; y < B.Height; ++y) {
+    const std::uint32_t P =
+        Ramp()[size_t(RampIndex(B.Height > 1 ? 1 - y / double(B.Height - 1) : 0))];
+    std::fill_n(B.Pixels.begin() + ptrdiff_t(y) * B.Width, B.Width, P);
+  }
+  return B;
+}
+
+void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions,
+                    const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out) {
+  using mapview_detail::ScaledOffset;
+  Out.Width = std::max(0, Frame.Width);
+  Out.Height = std::max(0, Frame.Height);
+  Out.Pixels.assign(size_t(Out.Width) * size_t(Out.Height), 0);
+  if (Out.Width == 0 || Out.Height == 0 || !(Frame.ViewWidth > 0) || !(Frame.ViewHeight > 0))
+    return;
+  const auto& Table = Ramp();
+  const double Range = Options.MaxZ - Options.MinZ;
+  // Heights to ramp positions; a range too wide for a double shrinks both sides first.
+  const bool Wide = !std::isfinite(Range);
+  const double Scale = Range > 0 && !Wide ? (RampSize - 1) / Range
+                       : Wide             ? (RampSize - 1) / (Options.MaxZ / 2 - Options.MinZ / 2)
+                                          : 0;
+  const double Base = Wide ? Options.MinZ / 2 : Options.MinZ;
+  const double ZDiv = Wide ? 2 : 1;
+  // Device scale, for the slope of the plane in world units.
+  const TTriangles& List = Mesh.Triangles();
+  const int Count = Positions ? int(Positions->size()) : List.Count();
+  const double W = Out.Width, H = Out.Height;
+  for (int n = 0; n < Count; ++n) {
+    const int p = Positions ? (*Positions)[size_t(n)] : n;
+    const TTriangle& T = *static_cast<const TTriangle*>(List.Items(p));
+    const TTriVertex* V[3] = {T.Vertex(1), T.Vertex(2), T.Vertex(3)};
+    double X[3], Y[3], Z[3];
+    for (int k = 0; k < 3; ++k) {
+      X[k] = ScaledOffset(V[k]->X, Frame.ViewLeft, W, Frame.ViewWidth);
+      Y[k] = H - ScaledOffset(V[k]->Y, Frame.ViewBottom, H, Frame.ViewHeight);
+      // The ramp position, in table steps.
+      Z[k] = (V[k]->Z / ZDiv - Base) * Scale;
+    }
+    // Pixel (i, j) is the device point (i, j): the view draws a world point at the
+    // rounded device value, so pixel i stands for i - 0.5 .. i + 0.5.
+    const double MinX = std::min({X[0], X[1], X[2]}), MaxX = std::max({X[0], X[1], X[2]});
+    const double MinY = std::min({Y[0], Y[1], Y[2]}), MaxY = std::max({Y[0], Y[1], Y[2]});
+    if (!(MaxX >= 0 && MinX <= W - 1 && MaxY >= 0 && MinY <= H - 1)) continue;  // also NaN
+    const int I0 = int(std::ceil(std::max(MinX, 0.0))), I1 = int(std::floor(std::min(MaxX, W - 1)));
+    const int J0 = int(std::ceil(std::max(MinY, 0.0))), J1 = int(std::floor(std::min(MaxY, H - 1)));
+    if (I0 > I1 || J0 > J1) continue;
+    // Twice the signed area; the edge functions below share its sign inside.
+    const double A = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (!(A != 0) || !std::isfinite(A)) continue;
+    int F256 = 256;
+    if (Options.Hillshade) {
+      // The plane's gradient in world units: dZ/dX and dZ/dY from the corners.
+      const double Ax = V[1]->X - V[0]->X, Ay = V[1]->Y - V[0]->Y, Az = V[1]->Z - V[0]->Z;
+      const double Bx = V[2]->X - V[0]->X, By = V[2]->Y - V[0]->Y, Bz = V[2]->Z - V[0]->Z;
+      const double D = Ax * By - Ay * Bx;
+      if (D != 0 && std::isfinite(D)) {
+        const double Gx = (Az * By - Ay * Bz) / D, Gy = (Ax * Bz - Az * Bx) / D;
+        // Upward normal of z = Gx x + Gy y is (-Gx, -Gy, 1).
+        F256 = int(std::lround(ShadeFactor(-Gx, -Gy) * 256));
+      }
+    }
+    const double InvA = 1 / A;
+    for (int j = J0; j <= J1; ++j) {
+      std::uint32_t* Row = Out.Pixels.data() + size_t(j) * size_t(Out.Width);
+      for (int i = I0; i <= I1; ++i) {
+        // Barycentric weights; points on a side count as inside, so neighbours share
+        // their side's pixels and a corner's pixel gets that corner's exact height.
+        const double W0 = ((X[1] - i) * (Y[2] - j) - (Y[1] - j) * (X[2] - i)) * InvA;
+        const double W1 = ((X[2] - i) * (Y[0] - j) - (Y[2] - j) * (X[0] - i)) * InvA;
+        const double W2 = ((X[0] - i) * (Y[1] - j) - (Y[0] - j) * (X[1] - i)) * InvA;
+        if (W0 < 0 || W1 < 0 || W2 < 0) continue;
+        const double R = W0 * Z[0] + W1 * Z[1] + W2 * Z[2];
+        const int Idx = !(R > 0) ? 0 : R >= RampSize - 1 ? RampSize - 1 : int(R + 0.5);
+        Row[i] = Shaded(Table[size_t(Idx)], F256);
+      }
+    }
+  }
+}

@@ -1,0 +1,182 @@
+#include "TerrainViews.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MapViewCore.h"
+#include "TriStore.h"
+
+namespace {
+constexpr TColor ProfileColour{255, 0, 255};
+}
+
+void TTerrainViews::ModelChanging() { FContours.Stop(); }
+
+void TTerrainViews::ModelLoaded() {
+  FHasModel = FMesh.Vertices().Count() > 0;
+  FMinX = FMinY = FMinZ = FMaxX = FMaxY = FMaxZ = 0;
+  if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
+  // The line and marker belong to the previous model's ground.
+  FLine.clear();
+  FDrawing = false;
+  FMarkerShown = false;
+  if (FContoursShown) FContours.Start(FMesh, FContourOptions);
+}
+
+void TTerrainViews::SetContoursShown(bool On) {
+  FContoursShown = On;
+  if (On) FContours.Start(FMesh, FContourOptions);
+  FMap.Repaint();
+}
+
+void TTerrainViews::SetContourOptions(const TContourOptions& O) {
+  FContourOptions = O;
+  if (FContoursShown) FContours.Start(FMesh, FContourOptions);
+  FMap.Repaint();
+}
+
+void TTerrainViews::ContoursReady() {
+  if (FContours.Land() && FContoursShown) FMap.Repaint();
+}
+
+void TTerrainViews::SetColoursShown(bool On) {
+  FColoursShown = On;
+  FMap.Repaint();
+}
+
+void TTerrainViews::SetProfileMode(bool On) {
+  FProfileMode = On;
+  if (!On && FDrawing) {
+    FDrawing = false;
+    FLine.clear();
+    FMap.Repaint();
+  }
+}
+
+void TTerrainViews::ProfileClick(int X, int Y) {
+  const TProfilePoint P{FMap.DeviceToWorldX(X), FMap.DeviceToWorldY(Y)};
+  if (!FDrawing) {
+    FLine.clear();
+    FMarkerShown = false;
+    FDrawing = true;
+  }
+  if (FLine.empty() || FLine.back().X != P.X || FLine.back().Y != P.Y) FLine.push_back(P);
+  FMap.Repaint();
+}
+
+void TTerrainViews::ProfileDblClick() {
+  if (!FDrawing) return;
+  // The double click's first press already added its point.
+  FSkipRelease = true;
+  if (FLine.size() < 2) return;  // one point makes no line yet: keep drawing
+  FDrawing = false;
+  FMap.Repaint();
+  if (OnProfileDone) OnProfileDone(FLine);
+}
+
+bool TTerrainViews::TakeSkipRelease() {
+  const bool S = FSkipRelease;
+  FSkipRelease = false;
+  return S;
+}
+
+void TTerrainViews::SetProfileMarker(bool Shown, double X, double Y) {
+  if (Shown == FMarkerShown && X == FMarkerX && Y == FMarkerY) return;
+  FMarkerShown = Shown;
+  FMarkerX = X;
+  FMarkerY = Y;
+  FMap.Repaint();
+}
+
+bool TTerrainViews::ProfileDistanceNear(int X, int Y, int Pixels, double& Distance) const {
+  if (FDrawing || FLine.size() < 2) return false;
+  double Best = double(Pixels) + 0.5, Along = 0;
+  bool Found = false;
+  for (size_t i = 1; i < FLine.size(); ++i) {
+    const TProfilePoint &A = FLine[i - 1], &B = FLine[i];
+    const double AX = FMap.WorldToDeviceX(A.X), AY = FMap.WorldToDeviceY(A.Y);
+    const double BX = FMap.WorldToDeviceX(B.X), BY = FMap.WorldToDeviceY(B.Y);
+    const double DX = BX - AX, DY = BY - AY, L2 = DX * DX + DY * DY;
+    const double T = L2 > 0 ? std::clamp(((X - AX) * DX + (Y - AY) * DY) / L2, 0.0, 1.0) : 0;
+    const double D = std::hypot(AX + T * DX - X, AY + T * DY - Y);
+    const double Len = std::hypot(B.X - A.X, B.Y - A.Y);
+    if (D < Best) {
+      Best = D;
+      Distance = Along + T * Len;
+      Found = true;
+    }
+    Along += Len;
+  }
+  return Found;
+}
+
+void TTerrainViews::PaintUnder() {
+  TDrawSurface* S = FMap.DrawCanvas();
+  if (!S || !FColoursShown || !FHasModel) return;
+  const TDeviceRect& D = FMap.DrawRect();
+  // A printer page has many times the screen's pixels; beyond about four million the
+  // picture is shaded coarser and scaled up, which paper does not show.
+  constexpr double MaxPixels = 4e6;
+  const double All = double(D.Width()) * D.Height();
+  const double Step = All > MaxPixels ? std::sqrt(All / MaxPixels) : 1;
+  const TShadeFrame Frame{FMap.ViewLeft(),   FMap.ViewBottom(),     FMap.ViewWidth(),
+                          FMap.ViewHeight(), int(D.Width() / Step), int(D.Height() / Step)};
+  // Zoomed in, only the triangles near the window; at wide views all, in list order.
+  const double ModelArea = (FMaxX - FMinX) * (FMaxY - FMinY);
+  const double Seen = FMap.ViewWidth() * FMap.ViewHeight();
+  const std::vector<int>* Positions = nullptr;
+  if (ModelArea > 0 && Seen < ModelArea / 4) {
+    FMesh.TrianglesInRect(FMap.ViewLeft(), FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop(),
+                          FVisible);
+    Positions = &FVisible;
+  }
+  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture);
+  S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
+}
+
+void TTerrainViews::DrawLegend(TDrawSurface& S) {
+  // A ramp 12 x 100 screen pixels with the highest value above it and the lowest below,
+  // in the map's top-right corner; sizes follow the surface's resolution for paper.
+  const TDeviceRect& D = FMap.DrawRect();
+  const double K = S.PixelsPerInchX() / 96.0;
+  const int W = std::max(1, int(12 * K)), H = std::max(1, int(100 * K)), M = int(8 * K);
+  const std::string Hi = ContourLabel(FMaxZ), Lo = ContourLabel(FMinZ);
+  const int TH = S.TextHeight("0");
+  const int TW = std::max(S.TextWidth(Hi), S.TextWidth(Lo));
+  const int Right = D.Right - M, Left = Right - std::max(W, TW);
+  const int Top = D.Top + M;
+  const int RampLeft = Left + (Right - Left - W) / 2, RampTop = Top + TH;
+  if (Left < D.Left || RampTop + H + TH > D.Bottom) return;  // no room: no legend
+  const TPixelBlock Ramp = LegendRamp(W, H);
+  S.DrawPixels({RampLeft, RampTop, RampLeft + W, RampTop + H}, W, H, Ramp.Pixels.data());
+  S.SetPenColor(clBlack);
+  S.SetBrushStyle(TBrushStyle::bsClear);
+  S.Rectangle(RampLeft - 1, RampTop - 1, RampLeft + W + 1, RampTop + H + 1);
+  S.SetBrushStyle(TBrushStyle::bsSolid);
+  const TColor Old = S.FontColor();
+  S.SetFontColor(clBlack);
+  S.TextOut(Right - S.TextWidth(Hi) - (Right - Left - S.TextWidth(Hi)) / 2, Top, Hi);
+  S.TextOut(Right - S.TextWidth(Lo) - (Right - Left - S.TextWidth(Lo)) / 2, RampTop + H + 1, Lo);
+  S.SetFontColor(Old);
+}
+
+void TTerrainViews::PaintOver() {
+  TDrawSurface* S = FMap.DrawCanvas();
+  if (!S) return;
+  if (FContoursShown) FContours.Draw(FMap);
+  if (!FLine.empty()) {
+    S->SetPenColor(ProfileColour);
+    S->SetPenWidth(2);
+    for (size_t i = 1; i < FLine.size(); ++i)
+      FMap.DrawLine(FLine[i - 1].X, FLine[i - 1].Y, FLine[i].X, FLine[i].Y);
+    S->SetPenWidth(1);
+    for (const TProfilePoint& P : FLine) FMap.DrawCross(P.X, P.Y);
+  }
+  if (FMarkerShown) {
+    S->SetPenColor(clRed);
+    S->SetPenWidth(2);
+    FMap.DrawCross(FMarkerX, FMarkerY);
+    S->SetPenWidth(1);
+  }
+  if (FColoursShown && FHasModel) DrawLegend(*S);
+}

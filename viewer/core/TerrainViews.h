@@ -1,0 +1,78 @@
+// The map's terrain views over the wireframe: elevation colours with their legend,
+// contour lines, and the section profile's line and marker. The main window's core owns
+// one and calls it around its own drawing; the Qt form wires the menu items, the contour
+// worker's hand-over and the profile window to it.
+//
+// The mesh is the core's one model object; ModelChanging must come before it is
+// refilled (it stops the contour worker that reads it) and ModelLoaded after.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "ContourLayer.h"
+#include "ElevationShading.h"
+#include "Profile.h"
+
+class TMapViewCore;
+class TTriangleMesh;
+
+class TTerrainViews {
+ public:
+  TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh) : FMap(Map), FMesh(Mesh) {}
+
+  void ModelChanging();
+  void ModelLoaded();
+  double MinZ() const { return FMinZ; }
+  double MaxZ() const { return FMaxZ; }
+
+  // ---- Contours: each change repaints; lines appear once the worker has landed them.
+  bool ContoursShown() const { return FContoursShown; }
+  void SetContoursShown(bool On);
+  // Interval 0: the automatic one. Takes effect at once when the lines are shown.
+  void SetContourOptions(const TContourOptions& O);
+  const TContourOptions& ContourOptions() const { return FContourOptions; }
+  // On the user-interface thread after the layer's OnReady: lands the set and repaints.
+  void ContoursReady();
+  TContourLayer& Contours() { return FContours; }
+
+  // ---- Elevation colours.
+  bool ColoursShown() const { return FColoursShown; }
+  void SetColoursShown(bool On);
+
+  // ---- Section profile. In profile mode a click adds a point to the line being drawn
+  // and a double click ends it (OnProfileDone gets its points, two or more).
+  bool ProfileMode() const { return FProfileMode; }
+  void SetProfileMode(bool On);
+  void ProfileClick(int X, int Y);
+  void ProfileDblClick();
+  // Whether the release that follows a double click is to be ignored (and forgets it).
+  bool TakeSkipRelease();
+  const std::vector<TProfilePoint>& ProfileLine() const { return FLine; }
+  std::function<void(const std::vector<TProfilePoint>&)> OnProfileDone;
+  // The place the profile window points at, drawn as a cross on the map.
+  void SetProfileMarker(bool Shown, double X = 0, double Y = 0);
+  // The distance along the finished line of its point nearest device (X, Y), when that
+  // lies within Pixels of it.
+  bool ProfileDistanceNear(int X, int Y, int Pixels, double& Distance) const;
+
+  // Drawing inside the map's OnPaint: Under before the wireframe, Over after it.
+  void PaintUnder();
+  void PaintOver();
+
+ private:
+  void DrawLegend(TDrawSurface& S);
+  TMapViewCore& FMap;
+  const TTriangleMesh& FMesh;
+  double FMinX = 0, FMinY = 0, FMinZ = 0, FMaxX = 0, FMaxY = 0, FMaxZ = 0;
+  bool FHasModel = false;
+  bool FContoursShown = false, FColoursShown = false;
+  TContourOptions FContourOptions;
+  TContourLayer FContours;
+  TPixelBlock FPicture;       // scratch, kept between paints
+  std::vector<int> FVisible;  // scratch
+  bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
+  std::vector<TProfilePoint> FLine;
+  bool FMarkerShown = false;
+  double FMarkerX = 0, FMarkerY = 0;
+};
