@@ -127,4 +127,14 @@ QIcon Application() {
   });
 }
 
+QIcon Profile() {
+  return Draw(16, 16, [](QPainter& G) {
+    const QPointF Ground[] = {{1, 13}, {4, 8}, {7, 10}, {11, 4}, {15, 7}};
+    G.setPen(QPen(QColor(0, 110, 0), 1.6));
+    G.drawPolyline(Ground, 5);
+    G.setPen(QPen(QColor(200, 0, 200), 1.2, Qt::DashLine));
+    G.drawLine(QPointF(1, 15), QPointF(15, 15));
+  });
+}
+
 }  // namespace icons

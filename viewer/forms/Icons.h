@@ -12,5 +12,6 @@ QIcon ZoomToTriangle();  // magnifier with a red triangle
 QIcon ZoomMode();        // arrow pointer
 QIcon PanMode();         // open hand
 QIcon Print();           // printer, 20 x 19
+QIcon Profile();         // a section line over a ground profile, 16 x 16
 QIcon Application();     // the program: a small triangulated terrain
 }  // namespace icons

@@ -19,10 +19,12 @@
 #include <QVBoxLayout>
 
 #include "About.h"
+#include "ContourDialog.h"
 #include "Controls.h"
 #include "ErrorBox.h"
 #include "Icons.h"
 #include "MapView.h"
+#include "ProfileWindow.h"
 #include "TINModel.h"
 #include "Utils.h"
 
@@ -52,7 +54,15 @@ TfrmTINMap::TfrmTINMap(const QStringList& Arguments, QWidget* Parent)
   MapView1->OnMouseDown = [this](TMouseButton, TShiftState, int X, int Y) {
     FCore->MapMouseDown(X, Y);
   };
-  MapView1->OnMouseMove = [this](TShiftState, int X, int Y) { FCore->MapMouseMove(X, Y); };
+  MapView1->OnMouseMove = [this](TShiftState, int X, int Y) {
+    FCore->MapMouseMove(X, Y);
+    // Over the map near the section line, the profile marks the same place.
+    if (FProfileWindow && FProfileWindow->isVisible()) {
+      double D = 0;
+      const bool Near = FCore->Terrain().ProfileDistanceNear(X, Y, 6, D);
+      FProfileWindow->Plot()->SetMarker(Near, D);
+    }
+  };
   MapView1->OnMouseUp = [this](TMouseButton, TShiftState, int X, int Y) {
     Guarded([&] { FCore->MapMouseUp(X, Y); });
   };
@@ -63,6 +73,9 @@ TfrmTINMap::~TfrmTINMap() {
   // The map view's handlers reach the core: silence them before either goes.
   MapView1->OnPaint = nullptr;
   MapView1->OnViewChanged = nullptr;
+  // No hand-over may be posted once the core is going.
+  FCore->Terrain().Contours().Stop();
+  FCore->Terrain().Contours().OnReady = nullptr;
 }
 
 void TfrmTINMap::CreateToolBar(QWidget* Parent) {
@@ -109,6 +122,64 @@ void TfrmTINMap::CreateToolBar(QWidget* Parent) {
   connect(btnZoomMode, &QToolButton::clicked, this, [this] { MapView1->SetMouseMode(mmZoom); });
   connect(btnPanMode, &QToolButton::clicked, this, [this] { MapView1->SetMouseMode(mmPan); });
   connect(btnPrint, &QToolButton::clicked, this, &TfrmTINMap::btnPrintClick);
+
+  // Profile: a third mouse mode beside zoom and pan; leaving it (another mode chosen)
+  // gives the map its own mode back.
+  btnProfile = Button("btnProfile", 217, "Section profile", icons::Profile());
+  btnProfile->setCheckable(true);
+  FModeGroup->addButton(btnProfile);
+  connect(btnProfile, &QToolButton::toggled, this, [this](bool On) {
+    FCore->Terrain().SetProfileMode(On);
+    if (On) MapView1->SetMouseMode(mmNone);
+  });
+}
+
+void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
+  TTerrainViews& T = FCore->Terrain();
+  mnuOptionsColours = Options->addAction("Elevation &colours");
+  mnuOptionsColours->setCheckable(true);
+  connect(mnuOptionsColours, &QAction::toggled, this,
+          [this](bool On) { Guarded([&] { FCore->Terrain().SetColoursShown(On); }); });
+  mnuOptionsContours = Options->addAction("C&ontours");
+  mnuOptionsContours->setCheckable(true);
+  connect(mnuOptionsContours, &QAction::toggled, this,
+          [this](bool On) { Guarded([&] { FCore->Terrain().SetContoursShown(On); }); });
+  mnuOptionsContourSettings =
+      Options->addAction("Contour &settings...", this, &TfrmTINMap::EditContourOptions);
+  // The worker finishes on its own thread; the set lands on this one, in event order, so
+  // a load that came in between has already discarded it.
+  T.Contours().OnReady = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FCore->Terrain().ContoursReady(); }, Qt::QueuedConnection);
+  };
+  T.OnProfileDone = [this](const std::vector<TProfilePoint>& Line) { ShowProfile(Line); };
+}
+
+void TfrmTINMap::EditContourOptions() {
+  TTerrainViews& T = FCore->Terrain();
+  TContourOptions O = T.ContourOptions();
+  const bool Apply = RunContourDialog ? RunContourDialog(O) : [&] {
+    TContourDialog D(this, O, T.MinZ(), T.MaxZ());
+    if (D.exec() != QDialog::Accepted) return false;
+    O = D.Options();
+    return true;
+  }();
+  if (!Apply) return;
+  Guarded([&] { T.SetContourOptions(O); });
+  // Choosing an interval is asking to see the lines.
+  mnuOptionsContours->setChecked(true);
+}
+
+void TfrmTINMap::ShowProfile(const std::vector<TProfilePoint>& Line) {
+  if (!FProfileWindow) {
+    FProfileWindow = new TProfileWindow(this);
+    FProfileWindow->OnMarkPlace = [this](bool Shown, double X, double Y) {
+      FCore->Terrain().SetProfileMarker(Shown, X, Y);
+    };
+  }
+  FProfileWindow->SetProfile(SectionProfile(FCore->Model(), Line));
+  FProfileWindow->show();
+  FProfileWindow->raise();
 }
 
 void TfrmTINMap::CreateMapView(QWidget* Parent) {
@@ -153,6 +224,7 @@ void TfrmTINMap::CreateMenus() {
   mnuOptionsTriangles = Layer("&Triangles", TLayer::Triangles);
   mnuOptionsStartPoints = Layer("&Start points", TLayer::StartPoints);
   mnuOptionsLimits = Layer("&Limits", TLayer::Limits);
+  CreateTerrainControls(Options);
   Options->addSeparator();
   TriangleInfo1 =
       Options->addAction("Triangle &Info", this, [this] { FCore->ToggleTriangleInfo(); });

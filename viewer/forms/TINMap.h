@@ -13,9 +13,11 @@ class QAction;
 class QButtonGroup;
 class QFileDialog;
 class QLabel;
+class QMenu;
 class QPrinter;
 class QToolButton;
 class TMapView;
+class TProfileWindow;
 
 class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   Q_OBJECT
@@ -58,6 +60,13 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   // Components, by their design names (public for the wiring tests).
   QToolButton *btnZoomIn, *btnZoomOut, *btnZoomExtents, *btnZoomPrevious, *btnZoomToTriangle,
       *btnZoomMode, *btnPanMode, *btnPrint;
+  // The terrain views (TerrainViews.h): a mouse mode that draws a section line, and the
+  // Options items; the profile window is made with the first finished line.
+  QToolButton* btnProfile;
+  QAction *mnuOptionsColours, *mnuOptionsContours, *mnuOptionsContourSettings;
+  TProfileWindow* ProfileWindow() const { return FProfileWindow; }
+  // The Options > Contour settings dialog; tests replace it. Returns whether to apply.
+  std::function<bool(TContourOptions&)> RunContourDialog;
   QAction *Open1, *mnuFileHealthCheck, *Exit1, *mnuOptionsEdges, *mnuOptionsTriangles,
       *mnuOptionsStartPoints, *mnuOptionsLimits, *TriangleInfo1, *mnuOptionsFileHeader, *About1;
   QLabel *StatusPanel0, *StatusPanel1;
@@ -76,6 +85,9 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   void CreateMenus();
   void CreateStatusBar();
   void FormShow();
+  void CreateTerrainControls(QMenu* Options);
+  void ShowProfile(const std::vector<TProfilePoint>& Line);
+  void EditContourOptions();
   // Runs a handler and reports what it throws.
   void Guarded(const std::function<void()>& Action);
 
@@ -88,4 +100,5 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
   bool FShown = false;
+  TProfileWindow* FProfileWindow = nullptr;  // owned as a child window
 };
