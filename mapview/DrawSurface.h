@@ -71,8 +71,9 @@ class TDrawSurface {
   virtual int TextHeight(const std::string& Text) = 0;
 
   // Puts a Width x Height block of 0xAARRGGBB pixels (row by row from the top) into
-  // Target, scaled when the sizes differ; pixels with alpha 0 leave the surface as it
-  // was. Surfaces that cannot show pictures skip them.
+  // Target, scaled when the sizes differ. Alpha is 255 (the pixel is drawn) or 0 (with
+  // colour 0: the surface keeps what it has there). Surfaces that cannot show pictures
+  // skip them.
   virtual void DrawPixels(const TDeviceRect& /*Target*/, int /*Width*/, int /*Height*/,
                           const std::uint32_t* /*Argb*/) {}
 

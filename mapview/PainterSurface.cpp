@@ -115,9 +115,11 @@ void TPainterSurface::DrawPixels(const TDeviceRect& Target, int Width, int Heigh
   if (Width <= 0 || Height <= 0) return;
   Flush();
   FPenApplied = false;
-  // Wrapped, not copied: the block outlives this call.
+  // Wrapped, not copied: the block outlives this call. Alpha is 0 or 255 in the blocks
+  // drawn, where premultiplied is the same and draws without a conversion; other alpha
+  // would need the colour scaled by it first.
   const QImage Block(reinterpret_cast<const uchar*>(Argb), Width, Height, Width * 4,
-                     QImage::Format_ARGB32);
+                     QImage::Format_ARGB32_Premultiplied);
   FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   const QRect To(Target.Left, Target.Top, Target.Width(), Target.Height());
   if (To.size() == Block.size())

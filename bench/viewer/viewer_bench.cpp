@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "BenchWindow.h"
 #include "MapView.h"
 #include "RecordingSurface.h"
 #include "TINMap.h"
@@ -52,11 +53,8 @@ int main(int argc, char** argv) {
   }
   QApplication App(argc, argv);
   TfrmTINMap W;
-  W.show();
+  ShowWithFullHdMap(W);
   TMapView& V = *W.MapView();
-  // A 1920 x 1080 map.
-  W.resize(W.width() - V.viewport()->width() + 1920, W.height() - V.viewport()->height() + 1080);
-  App.processEvents();
   const TColor Decoration{1, 2, 3};
   V.SetFontColor(Decoration);
   W.LoadModelFile(argv[1]);

@@ -92,6 +92,25 @@ TEST_F(TerrainViewsTest, HillshadeKeepsLevelGroundAndLightsNorthWestSlopes) {
   EXPECT_GT(Lit, Dark + 60) << Lit << " " << Dark;
 }
 
+TEST_F(TerrainViewsTest, SplitOverTwoThreadsGivesThePictureOfOnePass) {
+  // Overlapping triangles in both halves of the list: the later one must stay on top
+  // where they overlap, as in a single pass.
+  Load({{{{E0, N0, 0}, {E0 + 10, N0, 0}, {E0, N0 + 10, 10}}},
+        {{{E0 + 2, N0 + 2, 10}, {E0 + 12, N0 + 2, 0}, {E0 + 2, N0 + 12, 5}}},
+        {{{E0 + 1, N0 + 1, 3}, {E0 + 9, N0 + 1, 8}, {E0 + 1, N0 + 9, 1}}},
+        {{{E0 + 4, N0, 2}, {E0 + 12, N0 + 6, 9}, {E0, N0 + 12, 4}}}});
+  const TShadeFrame Frame{E0 - 1, N0 - 1, 15, 15, 60, 60};
+  TPixelBlock One, Two;
+  ShadeTriangles(Core.Model(), nullptr, Frame, {0, 10, true}, One);
+  ShadeTriangles(Core.Model(), nullptr, Frame, {0, 10, true, 1}, Two);
+  EXPECT_EQ(One.Pixels, Two.Pixels);
+  // Some pixels differ between the triangles, so the order shows.
+  TPixelBlock Last;
+  const std::vector<int> OnlyLast = {3};
+  ShadeTriangles(Core.Model(), &OnlyLast, Frame, {0, 10, true}, Last);
+  EXPECT_EQ(One.At(30, 20), Last.At(30, 20));
+}
+
 TEST_F(TerrainViewsTest, RampIsViridisFromPurpleToYellow) {
   // The published ends #440154 and #fde725, within the fit's few levels.
   auto Near = [](TColor A, TColor B) {

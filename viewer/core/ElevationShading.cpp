@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "MapViewCore.h"
 #include "TriStore.h"
@@ -69,6 +70,26 @@ inline std::uint32_t Shaded(std::uint32_t P, int F256) {
 
 }  // namespace
 
+std::uint16_t TriangleShade(const TTriangle& T) {
+  const TTriVertex *V0 = T.Vertex(1), *V1 = T.Vertex(2), *V2 = T.Vertex(3);
+  // The plane's gradient in world units, dZ/dX and dZ/dY, from the corners.
+  const double Ax = V1->X - V0->X, Ay = V1->Y - V0->Y, Az = V1->Z - V0->Z;
+  const double Bx = V2->X - V0->X, By = V2->Y - V0->Y, Bz = V2->Z - V0->Z;
+  const double D = Ax * By - Ay * Bx;
+  if (!(D != 0) || !std::isfinite(D)) return 256;
+  const double Gx = (Az * By - Ay * Bz) / D, Gy = (Ax * Bz - Az * Bx) / D;
+  // Upward normal of z = Gx x + Gy y is (-Gx, -Gy, 1).
+  return std::uint16_t(std::lround(ShadeFactor(-Gx, -Gy) * 256));
+}
+
+std::vector<std::uint16_t> TriangleShades(const TTriangleMesh& Mesh) {
+  const TTriangles& List = Mesh.Triangles();
+  std::vector<std::uint16_t> S(size_t(List.Count()));
+  for (int p = 0; p < List.Count(); ++p)
+    S[size_t(p)] = TriangleShade(*static_cast<const TTriangle*>(List.Items(p)));
+  return S;
+}
+
 TColor ElevationRampColor(double T) { return UnpackArgb(Ramp()[size_t(RampIndex(T))]); }
 
 TPixelBlock LegendRamp(int Width, int Height) {
@@ -85,7 +106,8 @@ TPixelBlock LegendRamp(int Width, int Height) {
 }
 
 void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions,
-                    const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out) {
+                    const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out,
+                    const std::vector<std::uint16_t>* Shades) {
   using mapview_detail::ScaledOffset;
   Out.Width = std::max(0, Frame.Width);
   Out.Height = std::max(0, Frame.Height);
@@ -100,59 +122,80 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
                        : Wide             ? (RampSize - 1) / (Options.MaxZ / 2 - Options.MinZ / 2)
                                           : 0;
   const double Base = Wide ? Options.MinZ / 2 : Options.MinZ;
-  const double ZDiv = Wide ? 2 : 1;
-  // Device scale, for the slope of the plane in world units.
+  const double ZHalf = Wide ? 0.5 : 1;  // exact: halving is a multiplication
   const TTriangles& List = Mesh.Triangles();
   const int Count = Positions ? int(Positions->size()) : List.Count();
   const double W = Out.Width, H = Out.Height;
-  for (int n = 0; n < Count; ++n) {
-    const int p = Positions ? (*Positions)[size_t(n)] : n;
-    const TTriangle& T = *static_cast<const TTriangle*>(List.Items(p));
-    const TTriVertex* V[3] = {T.Vertex(1), T.Vertex(2), T.Vertex(3)};
-    double X[3], Y[3], Z[3];
-    for (int k = 0; k < 3; ++k) {
-      X[k] = ScaledOffset(V[k]->X, Frame.ViewLeft, W, Frame.ViewWidth);
-      Y[k] = H - ScaledOffset(V[k]->Y, Frame.ViewBottom, H, Frame.ViewHeight);
-      // The ramp position, in table steps.
-      Z[k] = (V[k]->Z / ZDiv - Base) * Scale;
-    }
-    // Pixel (i, j) is the device point (i, j): the view draws a world point at the
-    // rounded device value, so pixel i stands for i - 0.5 .. i + 0.5.
-    const double MinX = std::min({X[0], X[1], X[2]}), MaxX = std::max({X[0], X[1], X[2]});
-    const double MinY = std::min({Y[0], Y[1], Y[2]}), MaxY = std::max({Y[0], Y[1], Y[2]});
-    if (!(MaxX >= 0 && MinX <= W - 1 && MaxY >= 0 && MinY <= H - 1)) continue;  // also NaN
-    const int I0 = int(std::ceil(std::max(MinX, 0.0))), I1 = int(std::floor(std::min(MaxX, W - 1)));
-    const int J0 = int(std::ceil(std::max(MinY, 0.0))), J1 = int(std::floor(std::min(MaxY, H - 1)));
-    if (I0 > I1 || J0 > J1) continue;
-    // Twice the signed area; the edge functions below share its sign inside.
-    const double A = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (!(A != 0) || !std::isfinite(A)) continue;
-    int F256 = 256;
-    if (Options.Hillshade) {
-      // The plane's gradient in world units: dZ/dX and dZ/dY from the corners.
-      const double Ax = V[1]->X - V[0]->X, Ay = V[1]->Y - V[0]->Y, Az = V[1]->Z - V[0]->Z;
-      const double Bx = V[2]->X - V[0]->X, By = V[2]->Y - V[0]->Y, Bz = V[2]->Z - V[0]->Z;
-      const double D = Ax * By - Ay * Bx;
-      if (D != 0 && std::isfinite(D)) {
-        const double Gx = (Az * By - Ay * Bz) / D, Gy = (Ax * Bz - Az * Bx) / D;
-        // Upward normal of z = Gx x + Gy y is (-Gx, -Gy, 1).
-        F256 = int(std::lround(ShadeFactor(-Gx, -Gy) * 256));
+  // World to device as the view computes it, with the quotient taken once; a point
+  // whose offset overflows goes the view's careful way.
+  const double Sx = W / Frame.ViewWidth, Sy = H / Frame.ViewHeight;
+  auto Item = [&](int n) {
+    return static_cast<const TTriangle*>(List.Items(Positions ? (*Positions)[size_t(n)] : n));
+  };
+  // Triangles and their corners lie anywhere in memory: ask for the triangle far ahead
+  // and for the corners of one nearer ahead while shading this one.
+  constexpr int Ahead = 16;
+  auto ShadeRange = [&](int First, int End, std::uint32_t* Pixels) {
+    for (int n = First; n < End; ++n) {
+      if (n + 2 * Ahead < End) __builtin_prefetch(Item(n + 2 * Ahead));
+      if (n + Ahead < End) {
+        const TTriangle* Next = Item(n + Ahead);
+        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+      }
+      const TTriangle& T = *Item(n);
+      const TTriVertex* V[3] = {T.Vertex(1), T.Vertex(2), T.Vertex(3)};
+      double X[3], Y[3], Z[3];
+      for (int k = 0; k < 3; ++k) {
+        X[k] = (V[k]->X - Frame.ViewLeft) * Sx;
+        Y[k] = H - (V[k]->Y - Frame.ViewBottom) * Sy;
+        if (!std::isfinite(X[k]) || !std::isfinite(Y[k])) {
+          X[k] = ScaledOffset(V[k]->X, Frame.ViewLeft, W, Frame.ViewWidth);
+          Y[k] = H - ScaledOffset(V[k]->Y, Frame.ViewBottom, H, Frame.ViewHeight);
+        }
+        // The ramp position, in table steps.
+        Z[k] = (V[k]->Z * ZHalf - Base) * Scale;
+      }
+      // Pixel (i, j) is the device point (i, j): the view draws a world point at the
+      // rounded device value, so pixel i stands for i - 0.5 .. i + 0.5.
+      const double MinX = std::min({X[0], X[1], X[2]}), MaxX = std::max({X[0], X[1], X[2]});
+      const double MinY = std::min({Y[0], Y[1], Y[2]}), MaxY = std::max({Y[0], Y[1], Y[2]});
+      if (!(MaxX >= 0 && MinX <= W - 1 && MaxY >= 0 && MinY <= H - 1)) continue;  // also NaN
+      const int I0 = int(std::ceil(std::max(MinX, 0.0))),
+                I1 = int(std::floor(std::min(MaxX, W - 1)));
+      const int J0 = int(std::ceil(std::max(MinY, 0.0))),
+                J1 = int(std::floor(std::min(MaxY, H - 1)));
+      if (I0 > I1 || J0 > J1) continue;
+      // Twice the signed area; the edge functions below share its sign inside.
+      const double A = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+      if (!(A != 0) || !std::isfinite(A)) continue;
+      const int F256 = !Options.Hillshade ? 256
+                       : Shades ? (*Shades)[size_t(Positions ? (*Positions)[size_t(n)] : n)]
+                                : TriangleShade(T);
+      const double InvA = 1 / A;
+      for (int j = J0; j <= J1; ++j) {
+        std::uint32_t* Row = Pixels + size_t(j) * size_t(Out.Width);
+        for (int i = I0; i <= I1; ++i) {
+          // Barycentric weights; points on a side count as inside, so neighbours share
+          // their side's pixels and a corner's pixel gets that corner's exact height.
+          const double W0 = ((X[1] - i) * (Y[2] - j) - (Y[1] - j) * (X[2] - i)) * InvA;
+          const double W1 = ((X[2] - i) * (Y[0] - j) - (Y[2] - j) * (X[0] - i)) * InvA;
+          const double W2 = ((X[0] - i) * (Y[1] - j) - (Y[0] - j) * (X[1] - i)) * InvA;
+          if (W0 < 0 || W1 < 0 || W2 < 0) continue;
+          const double R = W0 * Z[0] + W1 * Z[1] + W2 * Z[2];
+          const int Idx = !(R > 0) ? 0 : R >= RampSize - 1 ? RampSize - 1 : int(R + 0.5);
+          Row[i] = Shaded(Table[size_t(Idx)], F256);
+        }
       }
     }
-    const double InvA = 1 / A;
-    for (int j = J0; j <= J1; ++j) {
-      std::uint32_t* Row = Out.Pixels.data() + size_t(j) * size_t(Out.Width);
-      for (int i = I0; i <= I1; ++i) {
-        // Barycentric weights; points on a side count as inside, so neighbours share
-        // their side's pixels and a corner's pixel gets that corner's exact height.
-        const double W0 = ((X[1] - i) * (Y[2] - j) - (Y[1] - j) * (X[2] - i)) * InvA;
-        const double W1 = ((X[2] - i) * (Y[0] - j) - (Y[2] - j) * (X[0] - i)) * InvA;
-        const double W2 = ((X[0] - i) * (Y[1] - j) - (Y[0] - j) * (X[1] - i)) * InvA;
-        if (W0 < 0 || W1 < 0 || W2 < 0) continue;
-        const double R = W0 * Z[0] + W1 * Z[1] + W2 * Z[2];
-        const int Idx = !(R > 0) ? 0 : R >= RampSize - 1 ? RampSize - 1 : int(R + 0.5);
-        Row[i] = Shaded(Table[size_t(Idx)], F256);
-      }
-    }
-  }
+  };
+  // Many triangles: the list's second half on a second thread into a block of its own,
+  // laid over the first half's where it drew. Later triangles cover earlier ones either
+  // way, so the picture is the one a single pass makes.
+  if (Count <= std::max(1, Options.SplitAbove)) return ShadeRange(0, Count, Out.Pixels.data());
+  std::vector<std::uint32_t> Second(Out.Pixels.size(), 0);
+  std::thread Helper([&] { ShadeRange(Count / 2, Count, Second.data()); });
+  ShadeRange(0, Count / 2, Out.Pixels.data());
+  Helper.join();
+  for (size_t i = 0; i < Second.size(); ++i)
+    if (Second[i]) Out.Pixels[i] = Second[i];
 }

@@ -16,6 +16,7 @@
 
 #include "DrawSurface.h"
 
+class TTriangle;
 class TTriangleMesh;
 
 // The ramp at T in 0..1 (clamped; NaN gives the lowest colour).
@@ -39,6 +40,8 @@ struct TShadeFrame {
 struct TShadeOptions {
   double MinZ = 0, MaxZ = 0;  // the ramp's ends; an empty range takes the lowest colour
   bool Hillshade = true;
+  // Above this many triangles the work is split over two threads (same picture).
+  int SplitAbove = 200000;
 };
 
 struct TPixelBlock {
@@ -47,10 +50,18 @@ struct TPixelBlock {
   std::uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
 };
 
+// The hillshade of triangle T as a factor times 256 (256: as bright as level ground),
+// and of every triangle in list order: a view does not change it, so a paint can reuse
+// what one pass over the mesh worked out.
+std::uint16_t TriangleShade(const TTriangle& T);
+std::vector<std::uint16_t> TriangleShades(const TTriangleMesh& Mesh);
+
 // Fills Out (resized to the frame, cleared to alpha 0) with the shaded triangles at the
-// given list positions, or all of them when Positions is null.
+// given list positions, or all of them when Positions is null. Shades, when given, is
+// TriangleShades of the mesh.
 void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions,
-                    const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out);
+                    const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out,
+                    const std::vector<std::uint16_t>* Shades = nullptr);
 
 // The legend's ramp: a Width x Height block, lowest colour at the bottom.
 TPixelBlock LegendRamp(int Width, int Height);

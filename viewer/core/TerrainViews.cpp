@@ -17,6 +17,7 @@ void TTerrainViews::ModelLoaded() {
   FMinX = FMinY = FMinZ = FMaxX = FMaxY = FMaxZ = 0;
   if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
   // The line and marker belong to the previous model's ground.
+  FShades.clear();
   FLine.clear();
   FDrawing = false;
   FMarkerShown = false;
@@ -130,7 +131,8 @@ void TTerrainViews::PaintUnder() {
                           FVisible);
     Positions = &FVisible;
   }
-  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture);
+  if (FShades.size() != size_t(FMesh.Triangles().Count())) FShades = TriangleShades(FMesh);
+  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades);
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
 }
 

@@ -69,8 +69,9 @@ class TTerrainViews {
   bool FContoursShown = false, FColoursShown = false;
   TContourOptions FContourOptions;
   TContourLayer FContours;
-  TPixelBlock FPicture;       // scratch, kept between paints
-  std::vector<int> FVisible;  // scratch
+  TPixelBlock FPicture;                // scratch, kept between paints
+  std::vector<std::uint16_t> FShades;  // per triangle; made by the first colour paint
+  std::vector<int> FVisible;           // scratch
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
   std::vector<TProfilePoint> FLine;
   bool FMarkerShown = false;

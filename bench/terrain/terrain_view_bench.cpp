@@ -1,0 +1,62 @@
+// The terrain views on the main window at 1920 x 1080, each against the wireframe full
+// repaint of the same run (the whole model in view, default layers):
+//   colours   full repaint with elevation colours added (target <= 2)
+//   contours  drawing the landed contours alone at full extent (target <= 1)
+//   terrain_view_bench MODEL.kvx
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+
+#include "BenchTiming.h"
+#include "BenchWindow.h"
+#include "MapView.h"
+#include "TINMap.h"
+#include "TINModel.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: terrain_view_bench MODEL.kvx\n");
+    return 2;
+  }
+  QApplication App(argc, argv);
+  TfrmTINMap W;
+  ShowWithFullHdMap(W);
+  TMapView& V = *W.MapView();
+  W.LoadModelFile(argv[1]);
+  TTINMapCore& Core = W.Core();
+  TTerrainViews& T = Core.Terrain();
+  Core.ZoomExtents();
+  std::printf("model: %d triangles, map %dx%d\n", Core.Model().Triangles().Count(),
+              V.viewport()->width(), V.viewport()->height());
+
+  // Alternating, so that a busy spell of the machine weighs on both alike.
+  double Wire = 1e30, Colours = 1e30;
+  for (int i = 0; i < 5; ++i) {
+    T.SetColoursShown(false);
+    Wire = std::min(Wire, BestSeconds(1, [&] { V.Repaint(); }));
+    T.SetColoursShown(true);
+    Colours = std::min(Colours, BestSeconds(1, [&] { V.Repaint(); }));
+  }
+  T.SetColoursShown(false);
+  std::printf(
+      "wireframe full repaint %.1f ms; with elevation colours %.1f ms: ratio %.2f "
+      "(target <= 2)\n",
+      Wire * 1e3, Colours * 1e3, Colours / Wire);
+
+  // Contours alone: every wireframe layer off, so the repaint is the contour drawing
+  // (and the map's small decorations).
+  T.SetContoursShown(true);
+  T.Contours().Wait();
+  T.ContoursReady();
+  size_t Points = 0;
+  for (const auto& L : T.Contours().Lines()->Lines) Points += L.Points.size();
+  for (QAction* A :
+       {W.mnuOptionsEdges, W.mnuOptionsTriangles, W.mnuOptionsStartPoints, W.mnuOptionsLimits})
+    A->trigger();
+  const double Contours = BestSeconds(5, [&] { V.Repaint(); });
+  std::printf(
+      "contour drawing %.1f ms for %zu lines, %zu points: ratio to wireframe %.2f "
+      "(target <= 1)\n",
+      Contours * 1e3, T.Contours().Lines()->Lines.size(), Points, Contours / Wire);
+  return 0;
+}
