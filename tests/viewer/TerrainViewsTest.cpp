@@ -2,6 +2,8 @@
 // hand-over, the profile's mouse handling and CSV, and the Options switches.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ContourLayer.h"
 #include "ElevationShading.h"
 #include "ModelFiles.h"
@@ -191,6 +193,22 @@ TEST_F(TerrainViewsTest, ContourWorkerLandsItsSetAndANewLoadDiscardsAStaleOne) {
   for (const auto& L : Terrain().Contours().Lines()->Lines) EXPECT_LE(L.Level, 2);
 }
 
+TEST_F(TerrainViewsTest, AHandOverQueuedBeforeALoadLandsNothingAfterIt) {
+  Load(Square());
+  Terrain().SetContourOptions({10, 0});
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();  // the old model's set waits for its hand-over
+  Terrain().SetContoursShown(false);
+  Load({{{{E0, N0, 0}, {E0 + 10, N0, 1}, {E0, N0 + 10, 2}}}}, "low.kvx");
+  Terrain().ContoursReady();  // the stale hand-over runs after the load
+  EXPECT_EQ(Terrain().Contours().Lines(), nullptr);
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();
+  Terrain().ContoursReady();
+  ASSERT_NE(Terrain().Contours().Lines(), nullptr);
+  for (const auto& L : Terrain().Contours().Lines()->Lines) EXPECT_LE(L.Level, 2);
+}
+
 TEST_F(TerrainViewsTest, StopDiscardsAFinishedSetNotYetLanded) {
   Load(Square());
   TContourLayer Layer;
@@ -283,6 +301,13 @@ TEST_F(TerrainViewsTest, ProfileModeClicksMakeALineAndADoubleClickEndsIt) {
   DoubleClick(200, 150);
   ASSERT_EQ(Done.size(), 2u);
   EXPECT_EQ(Done[1].size(), 3u);
+  // A failed load keeps the line; a new model drops it.
+  const std::string Bad = Dir.File("bad.kvx");
+  { std::ofstream(Bad) << "not a model"; }
+  EXPECT_ANY_THROW(Core.LoadModelFile(Bad));
+  EXPECT_EQ(Terrain().ProfileLine().size(), 3u);
+  Load(Square(), "again.kvx");
+  EXPECT_TRUE(Terrain().ProfileLine().empty());
   // Leaving profile mode, clicks pick again.
   Terrain().SetProfileMode(false);
   const int X = View.WorldToDeviceX(E0 + 2), Y = View.WorldToDeviceY(N0 + 2);

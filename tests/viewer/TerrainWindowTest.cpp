@@ -211,6 +211,10 @@ TEST_F(TerrainWindow, ProfileToolDrawsALineAndTheWindowLinksBothWays) {
   QTest::mouseClick(Window->btnZoomMode, Qt::LeftButton);
   EXPECT_FALSE(Terrain().ProfileMode());
   EXPECT_EQ(Window->MapView()->MouseMode(), mmZoom);
+  // Another model: the old profile does not stay up.
+  Load(Dome(4), "small.kvx");
+  EXPECT_FALSE(P->isVisible());
+  EXPECT_TRUE(P->Samples().empty());
 }
 
 TEST_F(TerrainWindow, ProfileSavesCsvAndPngAtomically) {

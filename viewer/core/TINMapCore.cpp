@@ -57,7 +57,7 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     // A failed load leaves the previous model whole.
     FModel->LoadFromStream(Stream);
   } catch (...) {
-    FTerrain->ModelLoaded();
+    FTerrain->ModelLoaded(false);
     // The previous model is still whole, and so are the tool windows' rows into it;
     // only the selection went, so the red triangle goes too.
     FMap.Repaint();

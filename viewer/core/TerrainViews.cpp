@@ -12,7 +12,12 @@ constexpr TColor ProfileColour{255, 0, 255};
 
 void TTerrainViews::ModelChanging() { FContours.Stop(); }
 
-void TTerrainViews::ModelLoaded() {
+void TTerrainViews::ModelLoaded(bool Changed) {
+  if (!Changed) {
+    // Only the contour run was stopped; the rest still fits the model.
+    if (FContoursShown) FContours.Start(FMesh, FContourOptions);
+    return;
+  }
   FHasModel = FMesh.Vertices().Count() > 0;
   FMinX = FMinY = FMinZ = FMaxX = FMaxY = FMaxZ = 0;
   if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);

@@ -22,7 +22,8 @@ class TTerrainViews {
   TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh) : FMap(Map), FMesh(Mesh) {}
 
   void ModelChanging();
-  void ModelLoaded();
+  // Changed false: the load failed and the model is the one before.
+  void ModelLoaded(bool Changed = true);
   double MinZ() const { return FMinZ; }
   double MaxZ() const { return FMaxZ; }
 

@@ -280,6 +280,11 @@ void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(thi
 
 void TfrmTINMap::LoadModelFile(const QString& FileName) {
   Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
+  // A new model drops the section line; its profile goes with it.
+  if (FProfileWindow && FCore->Terrain().ProfileLine().empty()) {
+    FProfileWindow->SetProfile({});
+    FProfileWindow->hide();
+  }
 }
 
 namespace {
