@@ -94,6 +94,26 @@ TEST_F(TerrainViewsTest, HillshadeKeepsLevelGroundAndLightsNorthWestSlopes) {
   EXPECT_GT(Lit, Dark + 60) << Lit << " " << Dark;
 }
 
+TEST_F(TerrainViewsTest, ShadingNearTheLargestDoubles) {
+  // Heights from nearly -max to nearly +max (their difference overflows), on corners
+  // far out (powers of two, so the corners sit exactly on pixels): the ramp's ends at
+  // the lowest and highest corner, its middle at the third, nothing undefined.
+  const double Big = 1.7e308, Far = std::ldexp(1, 996), U = std::ldexp(1, 986);
+  Load({{{{Far, Far, -Big}, {Far + 10 * U, Far, Big}, {Far, Far + 10 * U, 0}}}});
+  TPixelBlock B;
+  ShadeTriangles(Core.Model(), nullptr, {Far, Far - U, 11 * U, 11 * U, 11, 11}, {-Big, Big, true},
+                 B);
+  EXPECT_EQ(UnpackArgb(B.At(0, 10)), ElevationRampColor(0));
+  EXPECT_EQ(UnpackArgb(B.At(10, 10)), ElevationRampColor(1));
+  EXPECT_EQ(UnpackArgb(B.At(0, 0)), ElevationRampColor(0.5));
+  // Through the map, with the legend's values.
+  Terrain().SetColoursShown(true);
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  bool Drawn = false;
+  for (std::uint32_t P : View.Screen.PixelBlocks()[0].Argb) Drawn |= P != 0;
+  EXPECT_TRUE(Drawn);
+}
+
 TEST_F(TerrainViewsTest, SplitOverTwoThreadsGivesThePictureOfOnePass) {
   // Overlapping triangles in both halves of the list: the later one must stay on top
   // where they overlap, as in a single pass.

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,16 @@ TEST_F(TerrainWindow, ProfileSavesCsvAndPngAtomically) {
   for (const auto& E : std::filesystem::directory_iterator(Dir.Path()))
     Files += E.is_regular_file();
   EXPECT_EQ(Files, 3);  // dome.kvx, p.csv, p.png
+}
+
+TEST_F(TerrainWindow, ProfilePlotOfHeightsNearTheLargestDoubles) {
+  TProfileWindow P(nullptr);
+  P.SetProfile({{0, 0, 0, -1.7e308, true}, {1, 1, 0, 1.7e308, false}, {2, 2, 0, 0, false}});
+  P.show();
+  const QImage Pic = P.Plot()->grab().toImage();
+  EXPECT_GT(CountColour(Pic, TColor{0, 100, 0}), 20);
+  EXPECT_GT(P.Plot()->VerticalExaggeration(), 0);
+  EXPECT_TRUE(std::isfinite(P.Plot()->VerticalExaggeration()));
 }
 
 TEST_F(TerrainWindow, PrintsColoursContoursAndLegendToAPdf) {

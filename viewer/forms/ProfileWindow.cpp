@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "ContourLayer.h"
@@ -52,10 +53,12 @@ TProfilePlot::TFrame TProfilePlot::Frame() const {
     F.Z0 = std::min(F.Z0, S.Z);
     F.Z1 = std::max(F.Z1, S.Z);
   }
-  // A little room above and below; a level profile gets a unit band around it.
-  const double Pad = F.Z1 > F.Z0 ? (F.Z1 - F.Z0) * 0.05 : 0.5;
-  F.Z0 -= Pad;
-  F.Z1 += Pad;
+  // A little room above and below; a level profile gets a unit band around it. Halves
+  // throughout, so heights near the largest doubles do not overflow.
+  const double Pad = F.Z1 > F.Z0 ? (F.Z1 * 0.5 - F.Z0 * 0.5) * 0.1 : 0.5;
+  constexpr double Max = std::numeric_limits<double>::max();
+  F.Z0 = std::max(-Max, F.Z0 - Pad);
+  F.Z1 = std::min(Max, F.Z1 + Pad);
   return F;
 }
 
@@ -73,7 +76,8 @@ double TProfilePlot::DistanceAt(int X) const {
 double TProfilePlot::VerticalExaggeration() const {
   if (!FSamples || FSamples->size() < 2) return 0;
   const TFrame F = Frame();
-  const double PerX = F.Plot.width() / (F.D1 - F.D0), PerZ = F.Plot.height() / (F.Z1 - F.Z0);
+  const double PerX = F.Plot.width() / (F.D1 - F.D0);
+  const double PerZ = F.Plot.height() * 0.5 / (F.Z1 * 0.5 - F.Z0 * 0.5);
   return PerX > 0 ? PerZ / PerX : 0;
 }
 
@@ -107,7 +111,7 @@ void TProfilePlot::paintEvent(QPaintEvent*) {
   }
   auto MapX = [&](double D) { return F.Plot.left() + (D - F.D0) / (F.D1 - F.D0) * F.Plot.width(); };
   auto MapY = [&](double Z) {
-    return F.Plot.bottom() - (Z - F.Z0) / (F.Z1 - F.Z0) * F.Plot.height();
+    return F.Plot.bottom() - (Z * 0.5 - F.Z0 * 0.5) / (F.Z1 * 0.5 - F.Z0 * 0.5) * F.Plot.height();
   };
   const QFontMetrics M = P.fontMetrics();
   // Round-number ticks with light grid lines.
