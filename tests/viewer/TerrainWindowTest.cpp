@@ -246,6 +246,11 @@ TEST_F(TerrainWindow, ProfileSavesCsvAndPngAtomically) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(Again)), {}), Text);
   }
   std::filesystem::permissions(Dir.Path(), std::filesystem::perms::owner_all);
+  // A name at the length limit.
+  const std::string Long = Dir.File(std::string(251, 'p') + ".csv");
+  P.SaveCsv(QString::fromStdString(Long));
+  EXPECT_EQ(std::filesystem::file_size(Long), Text.size());
+  std::filesystem::remove(Long);
   // Nothing but the files asked for: no temporaries left beside them.
   int Files = 0;
   for (const auto& E : std::filesystem::directory_iterator(Dir.Path()))
