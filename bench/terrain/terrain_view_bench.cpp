@@ -1,6 +1,7 @@
 // The terrain views on the main window at 1920 x 1080, each against the wireframe full
 // repaint of the same run (the whole model in view, default layers):
-//   colours   full repaint with elevation colours added (target <= 2)
+//   colours   full repaint with elevation colours added, shading included (target <= 2),
+//             and a repaint of the same view, which reuses the shaded picture
 //   contours  drawing the landed contours alone at full extent (target <= 1)
 //   terrain_view_bench MODEL.kvx
 #include <QApplication>
@@ -35,13 +36,20 @@ int main(int argc, char** argv) {
     T.SetColoursShown(false);
     Wire = std::min(Wire, BestSeconds(1, [&] { V.Repaint(); }));
     T.SetColoursShown(true);
-    Colours = std::min(Colours, BestSeconds(1, [&] { V.Repaint(); }));
+    Colours = std::min(Colours, BestSeconds(1, [&] {
+                         T.ForgetPicture();
+                         V.Repaint();
+                       }));
   }
+  // The same view again (a marker moving, a selection): the kept picture is drawn.
+  const double Again = BestSeconds(5, [&] { V.Repaint(); });
   T.SetColoursShown(false);
   std::printf(
       "wireframe full repaint %.1f ms; with elevation colours %.1f ms: ratio %.2f "
       "(target <= 2)\n",
       Wire * 1e3, Colours * 1e3, Colours / Wire);
+  std::printf("repaint of the same view with colours %.1f ms: ratio %.2f\n", Again * 1e3,
+              Again / Wire);
 
   // Contours alone: every wireframe layer off, so the repaint is the contour drawing
   // (and the map's small decorations).

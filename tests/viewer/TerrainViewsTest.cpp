@@ -168,8 +168,23 @@ TEST_F(TerrainViewsTest, ColoursSwitchRepaintAndDrawUnderTheWireframeWithALegend
   EXPECT_NE(std::find(Texts.begin(), Texts.end(), "150"), Texts.end());
   EXPECT_NE(std::find(Texts.begin(), Texts.end(), "100"), Texts.end());
 
+  // Another view shades anew; the same view again draws the same picture.
+  const auto First = View.Screen.PixelBlocks()[0].Argb;
+  Core.ZoomIn();
+  EXPECT_NE(View.Screen.PixelBlocks()[0].Argb, First);
+  Core.ZoomPrevious();
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, First);
+  View.Repaint();
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, First);
+  // A new model with the same extents and another shape: not the old picture.
+  Load({{{{E0, N0, 150}, {E0 + 10, N0, 100}, {E0, N0 + 10, 100}}},
+        {{{E0 + 10, N0, 100}, {E0 + 10, N0 + 10, 120}, {E0, N0 + 10, 100}}}},
+       "other.kvx");
+  EXPECT_NE(View.Screen.PixelBlocks()[0].Argb, First);
+
+  const int Before = View.Repaints;
   Terrain().SetColoursShown(false);
-  EXPECT_EQ(View.Repaints, 2);
+  EXPECT_EQ(View.Repaints, Before + 1);
   EXPECT_TRUE(View.Screen.PixelBlocks().empty());
 }
 

@@ -23,6 +23,7 @@ void TTerrainViews::ModelLoaded(bool Changed) {
   if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
   // The line and marker belong to the previous model's ground.
   FShades.clear();
+  FPictureValid = false;
   FLine.clear();
   FDrawing = false;
   FMarkerShown = false;
@@ -127,6 +128,16 @@ void TTerrainViews::PaintUnder() {
   const double Step = All > MaxPixels ? std::sqrt(All / MaxPixels) : 1;
   const TShadeFrame Frame{FMap.ViewLeft(),   FMap.ViewBottom(),     FMap.ViewWidth(),
                           FMap.ViewHeight(), int(D.Width() / Step), int(D.Height() / Step)};
+  // The same view of the same model again (a marker moved, a selection, contours
+  // landing): the picture made last time is still right.
+  const auto Same = [](const TShadeFrame& A, const TShadeFrame& B) {
+    return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
+           A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
+  };
+  if (FPictureValid && Same(Frame, FPictureFrame)) {
+    S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
+    return;
+  }
   // Zoomed in, only the triangles near the window; at wide views all, in list order.
   const double ModelArea = (FMaxX - FMinX) * (FMaxY - FMinY);
   const double Seen = FMap.ViewWidth() * FMap.ViewHeight();
@@ -138,6 +149,8 @@ void TTerrainViews::PaintUnder() {
   }
   if (FShades.size() != size_t(FMesh.Triangles().Count())) FShades = TriangleShades(FMesh);
   ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades);
+  FPictureFrame = Frame;
+  FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
 }
 

@@ -60,6 +60,9 @@ class TTerrainViews {
   // Drawing inside the map's OnPaint: Under before the wireframe, Over after it.
   void PaintUnder();
   void PaintOver();
+  // Drops the colour picture kept for repainting the same view (benchmarks time the
+  // shading with it).
+  void ForgetPicture() { FPictureValid = false; }
 
  private:
   void DrawLegend(TDrawSurface& S);
@@ -70,7 +73,9 @@ class TTerrainViews {
   bool FContoursShown = false, FColoursShown = false;
   TContourOptions FContourOptions;
   TContourLayer FContours;
-  TPixelBlock FPicture;                // scratch, kept between paints
+  TPixelBlock FPicture;  // the last picture, of FPictureFrame when valid
+  TShadeFrame FPictureFrame;
+  bool FPictureValid = false;
   std::vector<std::uint16_t> FShades;  // per triangle; made by the first colour paint
   std::vector<int> FVisible;           // scratch
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
