@@ -46,6 +46,7 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
   // References into the model die with the load.
   FSelectedTriangle = nullptr;
   FHoverTriangle = nullptr;
+  FHasMark = false;
   FShell.SetZoomToTriangleEnabled(false);
   if (FTriInfo) FTriInfo->ResetTriangleInfo();
   try {
@@ -276,5 +277,9 @@ void TTINMapCore::MapPaint() {
   if (FSelectedTriangle) {
     Canvas->SetPenColor(clRed);
     DrawTriangleSides(*FSelectedTriangle, 0, false);
+  }
+  if (FHasMark) {
+    Canvas->SetPenColor(clRed);
+    FMap.DrawCross(FMarkX, FMarkY);
   }
 }

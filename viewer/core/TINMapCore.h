@@ -64,6 +64,14 @@ class TTINMapCore {
   void SelectTriangle(TTriangle* T);
   void ZoomToSelectedTriangle();
 
+  // Go to (TINMapGoTo.cpp): centres on triangle Number (1-based) at a zoom that shows
+  // it and selects it; or centres on a world point at the current zoom, marks it with a
+  // cross and selects the triangle under it, if any. A bad number throws EGoToError.
+  void GoToTriangle(int Number);
+  void GoToPoint(double X, double Y);
+  // The point of the last GoToPoint, until the next load.
+  bool HasMark() const { return FHasMark; }
+
   // Toolbar.
   void ZoomIn();
   void ZoomOut();
@@ -128,4 +136,6 @@ class TTINMapCore {
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
   std::vector<int> FVisible;  // scratch for the positions of a paint
+  bool FHasMark = false;
+  double FMarkX = 0, FMarkY = 0;
 };

@@ -46,6 +46,7 @@ TfrmTINMap::TfrmTINMap(const QStringList& Arguments, QWidget* Parent)
   // The first view: outer size 515 x 392 at (301, 107).
   move(301, 107);
   resize(515, 392);
+  RestoreSettings();
 
   MapView1->OnPaint = [this] { FCore->MapPaint(); };
   MapView1->OnViewChanged = [this] { FCore->MapViewChanged(); };
@@ -161,12 +162,15 @@ void TfrmTINMap::CreateMenus() {
       Options->addAction("File &Header", this, [this] { FCore->ToggleFileHeader(); });
   mnuOptionsFileHeader->setCheckable(true);
 
+  CreateViewMenu();
+
   QMenu* Help = menuBar()->addMenu("&Help");
   About1 = Help->addAction("&About", this, &TfrmTINMap::About1Click);
   for (QAction* A :
        {Open1, mnuFileHealthCheck, Exit1, mnuOptionsEdges, mnuOptionsTriangles,
         mnuOptionsStartPoints, mnuOptionsLimits, TriangleInfo1, mnuOptionsFileHeader, About1})
     A->setShortcut(QKeySequence());
+  CreateShortcuts(File);
 }
 
 void TfrmTINMap::CreateStatusBar() {
@@ -198,6 +202,7 @@ void TfrmTINMap::showEvent(QShowEvent* E) {
 
 void TfrmTINMap::FormShow() {
   FCore->AttachToolWindows(FTriInfo, FHeaderInfo, FHealthCheck);
+  RestoreToolWindows();
   if (FArguments.isEmpty()) return;
   // After the window is up, so that an error box has the window behind it.
   const QString First = FArguments.first();
@@ -207,7 +212,11 @@ void TfrmTINMap::FormShow() {
 void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(this, Action); }
 
 void TfrmTINMap::LoadModelFile(const QString& FileName) {
-  Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
+  Guarded([&] {
+    FCore->LoadModelFile(FileName.toStdString());
+    FRecent.Add(QFileInfo(FileName).absoluteFilePath().toStdString());
+    ShowRecentFiles();
+  });
 }
 
 namespace {

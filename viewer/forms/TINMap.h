@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 
+#include "RecentFiles.h"
 #include "TINMapCore.h"
 
 class QAction;
 class QButtonGroup;
 class QFileDialog;
 class QLabel;
+class QMenu;
 class QPrinter;
+class QSettings;
 class QToolButton;
 class TMapView;
 
@@ -62,6 +65,22 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
       *mnuOptionsStartPoints, *mnuOptionsLimits, *TriangleInfo1, *mnuOptionsFileHeader, *About1;
   QLabel *StatusPanel0, *StatusPanel1;
 
+  // Desktop habits (TINMapDesk.cpp): keyboard, the View menu, recent files, drag and
+  // drop, and settings remembered between runs.
+  QAction *Print1, *mnuViewZoomIn, *mnuViewZoomOut, *mnuViewZoomExtents, *mnuViewZoomPrevious,
+      *GoTo1;
+  // The recent-file items of the File menu, most recent first.
+  QList<QAction*> RecentFileActions() const { return FRecentActions; }
+  const TRecentFiles& RecentFiles() const { return FRecent; }
+  // Go to a triangle number or an easting, northing pair; bad input gets the error box.
+  void GoToText(const QString& Text);
+  // Asks for the Go to text; false when cancelled. Tests replace it.
+  std::function<bool(QString&)> RunGoToDialog;
+  // Where the viewer keeps its settings (the platform's usual place).
+  static std::unique_ptr<QSettings> OpenSettings();
+  // Saves the window geometries, layer switches, mouse mode and recent files.
+  void SaveSettings() const;
+
  public slots:
   void Open1Click();
   void About1Click();
@@ -69,12 +88,21 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
 
  protected:
   void showEvent(QShowEvent* E) override;
+  void closeEvent(QCloseEvent* E) override;
+  void dragEnterEvent(QDragEnterEvent* E) override;
+  void dropEvent(QDropEvent* E) override;
 
  private:
   void CreateToolBar(QWidget* Parent);
   void CreateMapView(QWidget* Parent);
   void CreateMenus();
   void CreateStatusBar();
+  void CreateViewMenu();
+  void CreateShortcuts(QMenu* File);
+  void RestoreSettings();
+  void RestoreToolWindows();
+  void ShowRecentFiles();
+  void OpenRecent(const QString& FileName);
   void FormShow();
   // Runs a handler and reports what it throws.
   void Guarded(const std::function<void()>& Action);
@@ -88,4 +116,8 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
   bool FShown = false;
+  QMenu* FFileMenu = nullptr;
+  QAction* FRecentSeparator = nullptr;
+  QList<QAction*> FRecentActions;
+  TRecentFiles FRecent;
 };
