@@ -139,6 +139,8 @@ class TMapViewCore {
   // The surface being drawn on: the view's picture on screen, the page while printing.
   // Set its pen colour before DrawLine/DrawCross. Null outside a paint or print.
   TDrawSurface* DrawCanvas() const { return FDrawCanvas; }
+  // Whether the drawing under way is a printed page (PrintPage), not the screen.
+  bool Printing() const { return FPrinting; }
   // Where the view draws: the client rectangle on screen, the map area while printing.
   const TDeviceRect& DrawRect() const { return FDrawRect; }
   int DrawWidth() const { return FDrawRect.Width(); }
@@ -315,6 +317,7 @@ class TMapViewCore {
   int FClientWidth = 0, FClientHeight = 0;
   TDeviceRect FDrawRect{0, 0, 100, 100};
   TDrawSurface* FDrawCanvas = nullptr;
+  bool FPrinting = false;
 
   int FCrossSize = 6;
   int FDumbellSize = 10;

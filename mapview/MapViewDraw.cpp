@@ -288,6 +288,11 @@ void TMapViewCore::PrintPage(TDrawSurface& Page, const TPrintPageInfo& Info) {
   Page.TextOut(0, 0, " ");
   FDrawRect = PrintArea(Page, Info);
   FDrawCanvas = &Page;
+  FPrinting = true;
+  struct TPrinted {
+    bool& Flag;
+    ~TPrinted() { Flag = false; }
+  } Printed{FPrinting};
   Page.SetBrushStyle(TBrushStyle::bsClear);
   Page.Rectangle(FDrawRect.Left, FDrawRect.Top, FDrawRect.Right, FDrawRect.Bottom);
   if (!LeftCaption.empty() || !MiddleCaption.empty() || !RightCaption.empty()) {

@@ -8,13 +8,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "MapView.h"
 #include "ModelFiles.h"
@@ -283,4 +287,84 @@ TEST_F(DesktopWindow, RecentFilesSettingsAndGeometryRoundTrip) {
   EXPECT_NE(Window->RecentFileActions()[1]->data().toString(), Names[9]);
   Window->RecentFileActions()[0]->trigger();
   EXPECT_EQ(Window->windowTitle(), "KVX Viewer - [" + Names[5] + "]");
+}
+
+TEST_F(DesktopWindow, LoadRunsOffTheWindowsThreadAndShowsTheModel) {
+  Open();
+  std::thread::id StepThread;
+  int Steps = 0;
+  // Written on the loading thread, read once the load has returned (the thread is joined).
+  Window->OnLoadStep = [&](TWorkProgress&) {
+    StepThread = std::this_thread::get_id();
+    ++Steps;
+  };
+  const QString F = Model();
+  Window->LoadModelFile(F);
+  EXPECT_GT(Steps, 0);
+  EXPECT_NE(StepThread, std::this_thread::get_id());
+  EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
+  EXPECT_EQ(Window->windowTitle(), "KVX Viewer - [" + F + "]");
+  EXPECT_FALSE(Window->Loading());
+  EXPECT_FALSE(Window->LoadProgressBar->isVisible());
+  // The search index came with the model.
+  double Z = 0;
+  EXPECT_EQ(Window->Core().Model().FindTriangle(1, 1, Z),
+            Window->Core().Model().Triangles().Triangle(0));
+}
+
+TEST_F(DesktopWindow, CancelledLoadLeavesThePreviousModelShown) {
+  Open();
+  const QString First = Model();
+  Window->LoadModelFile(First);
+  TTriangle* Kept = Window->Core().Model().Triangles().Triangle(1);
+  Window->Core().SelectTriangle(Kept);
+  const std::string Other = Dir.File("other.kvx");
+  WriteModelFile(Other, {{{{0, 0, 5}, {4, 0, 5}, {0, 4, 5}}}});
+  Window->OnLoadStep = [](TWorkProgress& P) { P.Cancel(); };
+  TBoxWatcher Box;
+  Window->LoadModelFile(QString::fromStdString(Other));
+  EXPECT_TRUE(Box.Text.isEmpty()) << Box.Text.toStdString();
+  EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
+  EXPECT_EQ(Window->Core().Model().Triangles().Triangle(1), Kept);
+  EXPECT_EQ(Window->Core().SelectedTriangle(), Kept);
+  EXPECT_EQ(Window->windowTitle(), "KVX Viewer - [" + First + "]");
+  ASSERT_EQ(Window->RecentFileActions().size(), 1);
+  // Not cancelled, the same file loads.
+  Window->OnLoadStep = nullptr;
+  Window->LoadModelFile(QString::fromStdString(Other));
+  EXPECT_EQ(Window->Core().Model().Triangles().Count(), 1);
+  EXPECT_EQ(Window->Core().SelectedTriangle(), nullptr);
+}
+
+TEST_F(DesktopWindow, StatusBarCancelStopsALoadWhileTheWindowKeepsAnswering) {
+  Open();
+  const QString First = Model();
+  Window->LoadModelFile(First);
+  Window->ProgressDelayMs = 0;
+  // The load waits at its first report until it is cancelled: it can only end by the
+  // status bar's Cancel, which the window must show and answer while the load runs.
+  Window->OnLoadStep = [](TWorkProgress& P) {
+    while (!P.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  bool Clicked = false, IgnoredSecond = false;
+  QTimer User;
+  QObject::connect(&User, &QTimer::timeout, [&] {
+    if (Clicked || !Window->btnCancelLoad->isVisible()) return;
+    // Meanwhile the keys still zoom the model shown, and a second load is refused.
+    QTest::keyClick(Window.get(), Qt::Key_Plus);
+    Window->LoadModelFile(First);
+    IgnoredSecond = Window->Loading();
+    Clicked = true;
+    QTest::mouseClick(Window->btnCancelLoad, Qt::LeftButton);
+  });
+  User.start(5);
+  TBoxWatcher Box;  // a cancel that ends in an error box fails here rather than hanging
+  Window->LoadModelFile(Model("second.kvx"));
+  EXPECT_TRUE(Box.Text.isEmpty()) << Box.Text.toStdString();
+  EXPECT_TRUE(Clicked);
+  EXPECT_TRUE(IgnoredSecond);
+  EXPECT_DOUBLE_EQ(Map().Zoom(), 2);
+  EXPECT_EQ(Window->windowTitle(), "KVX Viewer - [" + First + "]");
+  EXPECT_FALSE(Window->LoadProgressBar->isVisible());
+  EXPECT_FALSE(Window->btnCancelLoad->isVisible());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MapLabels.h"
 #include "MapViewCore.h"
 #include "Streams.h"
 #include "TINModel.h"
@@ -31,8 +32,8 @@ void TTINMapCore::AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderI
   }
 }
 
-void TTINMapCore::LoadModelFile(const std::string& FileName) {
-  // Open first: a file that cannot be opened changes nothing.
+std::unique_ptr<TKelvaneTINModel> TTINMapCore::ReadModelFile(const std::string& FileName,
+                                                             TWorkProgress* Progress) {
   std::vector<std::uint8_t> Bytes;
   try {
     Bytes = ReadWholeFile(FileName);
@@ -43,21 +44,45 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     throw EFOpenError(CannotOpenText(FileName, "", false));
   }
   TMemoryStream Stream(Bytes.data(), Bytes.size());
-  // References into the model die with the load.
+  auto Loaded = std::make_unique<TKelvaneTINModel>();
+  Loaded->LoadFromStream(Stream, Progress);
+  return Loaded;
+}
+
+void TTINMapCore::LoadModelFile(const std::string& FileName) {
+  // A file that cannot be opened changes nothing (the open errors come before any
+  // reading); one that fails to load leaves the previous model whole.
+  std::unique_ptr<TKelvaneTINModel> Loaded;
+  try {
+    Loaded = ReadModelFile(FileName, nullptr);
+  } catch (const EFOpenError&) {
+    throw;
+  } catch (...) {
+    LoadFailed();
+    throw;
+  }
+  ShowLoadedModel(*Loaded, FileName);
+}
+
+void TTINMapCore::DropModelReferences() {
   FSelectedTriangle = nullptr;
   FHoverTriangle = nullptr;
   FHasMark = false;
   FShell.SetZoomToTriangleEnabled(false);
   if (FTriInfo) FTriInfo->ResetTriangleInfo();
-  try {
-    // A failed load leaves the previous model whole.
-    FModel->LoadFromStream(Stream);
-  } catch (...) {
-    // The previous model is still whole, and so are the tool windows' rows into it;
-    // only the selection went, so the red triangle goes too.
-    FMap.Repaint();
-    throw;
-  }
+}
+
+void TTINMapCore::LoadFailed() {
+  // The previous model is still whole, and so are the tool windows' rows into it;
+  // only the selection went, so the red triangle goes too.
+  DropModelReferences();
+  FMap.Repaint();
+}
+
+void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& FileName) {
+  // References into the model die with the load.
+  DropModelReferences();
+  FModel->TakeLoaded(Loaded);
   // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
   double MinZ, MaxZ;
@@ -151,6 +176,11 @@ void TTINMapCore::MapViewChanged() {
 void TTINMapCore::ToggleLayer(TLayer L) {
   bool& On = FLayers[static_cast<int>(L)];
   On = !On;
+  FMap.Repaint();
+}
+
+void TTINMapCore::SetElevationLabels(bool On) {
+  FElevationLabels = On;
   FMap.Repaint();
 }
 
@@ -281,5 +311,13 @@ void TTINMapCore::MapPaint() {
   if (FHasMark) {
     Canvas->SetPenColor(clRed);
     FMap.DrawCross(FMarkX, FMarkY);
+  }
+  // Labels last, over the lines; only on screen, where they can be read at this zoom.
+  if (!FMap.Printing() && LayerShown(TLayer::Triangles)) {
+    TLabelOptions Options;
+    Options.Elevations = FElevationLabels;
+    const double Area = (FModelMaxX - FModelMinX) * (FModelMaxY - FModelMinY);
+    if (Area > 0) Options.Density = FModel->Triangles().Count() / Area;
+    DrawMapLabels(FMap, *FModel, Options, FVisible);
   }
 }

@@ -161,6 +161,7 @@ void TfrmTINMap::CreateMenus() {
   mnuOptionsFileHeader =
       Options->addAction("File &Header", this, [this] { FCore->ToggleFileHeader(); });
   mnuOptionsFileHeader->setCheckable(true);
+  CreateLabelOption(Options);
 
   CreateViewMenu();
 
@@ -182,6 +183,7 @@ void TfrmTINMap::CreateStatusBar() {
     L->setFrameShadow(QFrame::Sunken);
     statusBar()->addWidget(L);
   }
+  CreateLoadProgress();
   StatusPanel0->setObjectName("StatusPanel0");
   StatusPanel1->setObjectName("StatusPanel1");
 }
@@ -210,14 +212,6 @@ void TfrmTINMap::FormShow() {
 }
 
 void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(this, Action); }
-
-void TfrmTINMap::LoadModelFile(const QString& FileName) {
-  Guarded([&] {
-    FCore->LoadModelFile(FileName.toStdString());
-    FRecent.Add(QFileInfo(FileName).absoluteFilePath().toStdString());
-    ShowRecentFiles();
-  });
-}
 
 namespace {
 // "second" opens second.kvx, unless a file named just "second" is there: the name as

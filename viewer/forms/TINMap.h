@@ -9,6 +9,7 @@
 
 #include "RecentFiles.h"
 #include "TINMapCore.h"
+#include "WorkProgress.h"
 
 class QAction;
 class QButtonGroup;
@@ -16,6 +17,8 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QProgressBar;
+class QPushButton;
 class QSettings;
 class QToolButton;
 class TMapView;
@@ -36,8 +39,20 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   TTINMapCore& Core() { return *FCore; }
   TMapView* MapView() const { return MapView1; }
 
-  // Loads a model file, reporting any error in the standard error box.
+  // Loads a model file, reporting any error in the standard error box. The file is read
+  // on a thread of its own while this window keeps running its events; a load that
+  // takes longer than ProgressDelayMs shows its progress and a Cancel in the status bar,
+  // and a cancelled load leaves the model shown as it was. The loaded model is shown
+  // here, on the window's thread. One load at a time: a request while one runs is
+  // ignored (the running one can be cancelled).
   void LoadModelFile(const QString& FileName);
+  bool Loading() const { return FLoad != nullptr; }
+  void CancelLoad();
+  int ProgressDelayMs = 500;
+  // Called on the loading thread at every progress report; tests cancel through it.
+  std::function<void(TWorkProgress&)> OnLoadStep;
+  QProgressBar* LoadProgressBar = nullptr;
+  QPushButton* btnCancelLoad = nullptr;
 
   // The File > Open dialog: models only, a name typed without extension gets ".kvx".
   static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* Parent);
@@ -68,7 +83,7 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   // Desktop habits (TINMapDesk.cpp): keyboard, the View menu, recent files, drag and
   // drop, and settings remembered between runs.
   QAction *Print1, *mnuViewZoomIn, *mnuViewZoomOut, *mnuViewZoomExtents, *mnuViewZoomPrevious,
-      *GoTo1;
+      *GoTo1, *mnuOptionsElevations;
   // The recent-file items of the File menu, most recent first.
   QList<QAction*> RecentFileActions() const { return FRecentActions; }
   const TRecentFiles& RecentFiles() const { return FRecent; }
@@ -98,12 +113,15 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   void CreateMenus();
   void CreateStatusBar();
   void CreateViewMenu();
+  void CreateLabelOption(QMenu* Options);
   void CreateShortcuts(QMenu* File);
   void RestoreSettings();
   void RestoreToolWindows();
   void ShowRecentFiles();
   void OpenRecent(const QString& FileName);
   void FormShow();
+  void CreateLoadProgress();
+  void ShowLoadProgress(bool Shown);
   // Runs a handler and reports what it throws.
   void Guarded(const std::function<void()>& Action);
 
@@ -120,4 +138,5 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   QAction* FRecentSeparator = nullptr;
   QList<QAction*> FRecentActions;
   TRecentFiles FRecent;
+  TWorkProgress* FLoad = nullptr;  // the running load's, if any
 };

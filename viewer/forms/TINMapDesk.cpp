@@ -70,6 +70,14 @@ void TfrmTINMap::CreateViewMenu() {
   });
 }
 
+void TfrmTINMap::CreateLabelOption(QMenu* Options) {
+  Options->addSeparator();
+  mnuOptionsElevations = Options->addAction("Vertex e&levations");
+  mnuOptionsElevations->setCheckable(true);
+  connect(mnuOptionsElevations, &QAction::toggled, this,
+          [this](bool On) { Guarded([&] { FCore->SetElevationLabels(On); }); });
+}
+
 void TfrmTINMap::CreateShortcuts(QMenu* File) {
   FFileMenu = File;
   // Print sits with the other file commands, so that its shortcut shows in a menu.
@@ -170,6 +178,7 @@ void TfrmTINMap::SaveSettings() const {
     if (W) S->setValue(Key, W->saveGeometry());
   for (int i = 0; i < 4; ++i) S->setValue(kLayerKeys[i], FCore->LayerShown(kLayers[i]));
   S->setValue("MouseMode", MapView1->MouseMode() == mmPan ? "pan" : "zoom");
+  S->setValue("Labels/Elevations", FCore->ElevationLabels());
 }
 
 void TfrmTINMap::RestoreSettings() {
@@ -185,6 +194,7 @@ void TfrmTINMap::RestoreSettings() {
       FCore->ToggleLayer(kLayers[i]);
     LayerItems[i]->setChecked(FCore->LayerShown(kLayers[i]));
   }
+  mnuOptionsElevations->setChecked(S->value("Labels/Elevations", false).toBool());
   if (S->value("MouseMode").toString() == "pan") {
     btnPanMode->setChecked(true);
     MapView1->SetMouseMode(mmPan);
@@ -206,6 +216,8 @@ void TfrmTINMap::RestoreToolWindows() {
 }
 
 void TfrmTINMap::closeEvent(QCloseEvent* E) {
+  // A load still running would show its model in a closed window.
+  CancelLoad();
   SaveSettings();
   QMainWindow::closeEvent(E);
 }
