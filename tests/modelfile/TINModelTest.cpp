@@ -561,7 +561,8 @@ TEST(TINModel, TakeLoadedHandsOverContentNameAndIndex) {
                          &Shown.StartPoints()};
   Shown.TakeLoaded(Loaded);
   ExpectModel(Shown, TFixture::Square());
-  EXPECT_EQ(Shown.Header().NumberOfVertices, 4);
+  const std::int32_t Vertices = Shown.Header().NumberOfVertices;  // a packed field: copied
+  EXPECT_EQ(Vertices, 4);
   EXPECT_EQ(Shown.Triangles().Triangle(0), First);
   const void* After[] = {&Shown.Vertices(), &Shown.Triangles(), &Shown.Edges(),
                          &Shown.StartPoints()};
