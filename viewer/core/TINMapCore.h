@@ -15,6 +15,7 @@
 
 #include "ToolLinks.h"
 
+class TDrawSurface;
 class TMapViewCore;
 class TKelvaneTINModel;
 class TTriangle;
@@ -123,7 +124,7 @@ class TTINMapCore {
   // The sides the sharing rule draws for triangle T at list Position, as such bits.
   static std::uint8_t SideMask(const TTriangle& T, int Position);
   void BuildSideMasks();
-  void DrawMaskedSides(const TTriangle& T, std::uint8_t Mask);
+  void DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T, std::uint8_t Mask) const;
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
