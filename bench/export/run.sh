@@ -20,15 +20,8 @@ cli=$build/cli/kvx
 tris=$((2 * cells * cells))
 pairs=3
 
-# wall time (s) and peak RSS (KB) of one run
-run() {
-  { /usr/bin/time -f "%e %M" "$@" >/dev/null; } 2>&1 | tail -1
-}
-
-median='function median(a, k,   i, j, x) {
-  for (i = 2; i <= k; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
-  return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
-}'
+# run (time and peak memory of one run) and median (awk)
+source "$(dirname "$0")/../timing.sh"
 
 printf "%-16s %10s %8s %8s %7s %10s %10s\n" task triangles conv_s task_s ratio bytes/tri MB_out
 for task in info landxml 2dm; do
