@@ -1,8 +1,36 @@
 #include "ModelSummary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TriCalcs.h"
+
+namespace {
+
+// Plan and 3-D area. Corners near the largest double make the differences overflow
+// into infinity minus infinity; such a triangle is measured again with its corners
+// scaled by a power of two (exact), so its area comes out as the infinity it is.
+void TriangleAreas(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C, double& Area2D,
+                   double& Area3D) {
+  Area2D = std::fabs(SideValue(A, B, C)) / 2;
+  Area3D = TriangleArea3D(A, B, C);
+  if (!std::isnan(Area2D) && !std::isnan(Area3D)) return;
+  double Largest = 0;
+  for (const TPoint3D& P : {A, B, C})
+    Largest = std::max({Largest, std::fabs(P.X), std::fabs(P.Y), std::fabs(P.Z)});
+  if (!std::isfinite(Largest)) return;  // a corner at infinity or NaN: no area to give
+  const int Exponent = std::ilogb(Largest);
+  const auto Scaled = [&](const TPoint3D& P) {
+    return TPoint3D{std::ldexp(P.X, -Exponent), std::ldexp(P.Y, -Exponent),
+                    std::ldexp(P.Z, -Exponent)};
+  };
+  const TPoint3D SA = Scaled(A), SB = Scaled(B), SC = Scaled(C);
+  const double Square = std::ldexp(1.0, Exponent);
+  Area2D = std::fabs(SideValue(SA, SB, SC)) / 2 * Square * Square;
+  Area3D = TriangleArea3D(SA, SB, SC) * Square * Square;
+}
+
+}  // namespace
 
 TModelSummary SummariseModel(const TKelvaneTINModel& Model) {
   TModelSummary S;
@@ -23,10 +51,11 @@ TModelSummary SummariseModel(const TKelvaneTINModel& Model) {
   }
   for (int i = 0; i < Triangles.Count(); ++i) {
     const TTriangle* T = Triangles.Triangle(i);
-    const TPoint3D A = T->Vertex(1)->AsPoint(), B = T->Vertex(2)->AsPoint(),
-                   C = T->Vertex(3)->AsPoint();
-    S.Area2D += std::fabs(SideValue(A, B, C)) / 2;
-    S.Area3D += TriangleArea3D(A, B, C);
+    double Area2D, Area3D;
+    TriangleAreas(T->Vertex(1)->AsPoint(), T->Vertex(2)->AsPoint(), T->Vertex(3)->AsPoint(), Area2D,
+                  Area3D);
+    S.Area2D += Area2D;
+    S.Area3D += Area3D;
   }
   return S;
 }

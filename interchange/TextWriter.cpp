@@ -1,5 +1,6 @@
 #include "TextWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,11 @@ constexpr size_t NumberRoom = 48;
 // reader need not know exponents for "4000000"), with an exponent only outside them.
 template <typename T>
 char* PutReal(char* First, char* Last, T Value) {
+  // XML Schema's spellings, which strtod reads too (an area can overflow to infinity).
+  if (!std::isfinite(Value)) {
+    const std::string_view Text = std::isnan(Value) ? "NaN" : Value > 0 ? "INF" : "-INF";
+    return std::copy(Text.begin(), Text.end(), First);
+  }
   const T Magnitude = Value < 0 ? -Value : Value;
   const bool Plain = Magnitude == 0 || (Magnitude >= T(1e-5) && Magnitude < T(1e15));
   return std::to_chars(First, Last, Value,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -205,12 +206,16 @@ TEST(CoordinateText, ReadsBackToTheSameValue) {
       {123456789012345.6, "123456789012345.6"},
       {1.7976931348623157e308, "1.7976931348623157e+308"},
       {0, "0"},
+      {-HUGE_VAL, "-INF"},
+      {NAN, "NaN"},
   };
   for (const auto& C : Cases) {
     const std::string T = CoordinateText(C.Value);
     EXPECT_EQ(T, C.Text);
     const double Back = std::strtod(T.c_str(), nullptr);
-    if (static_cast<double>(static_cast<float>(C.Value)) == C.Value)
+    if (std::isnan(C.Value))
+      EXPECT_TRUE(std::isnan(Back));
+    else if (static_cast<double>(static_cast<float>(C.Value)) == C.Value)
       EXPECT_EQ(static_cast<float>(Back), static_cast<float>(C.Value)) << T;
     else
       EXPECT_EQ(Back, C.Value) << T;
@@ -236,6 +241,22 @@ TEST(CoordinateText, WidthFourValuesInTheFileComeOutShort) {
   EXPECT_NE(Text.find("ND 1 0.1 -0.1 12.3\nND 2 20.1 -0.1 7.7\nND 3 20.1 19.9 -1.5\n"),
             std::string::npos)
       << Text;
+}
+
+// Corners near the largest double: the areas overflow, and the file must still parse.
+TEST(LandXMLWriter, CoordinatesNearTheLargestDoubleStayWellFormed) {
+  TFixture F = TiltedPair();
+  F.Vertices = {{-1.7e308, -1.7e308, -1e308},
+                {1.7e308, -1.7e308, 1e308},
+                {1.7e308, 1.7e308, 1e308},
+                {-1.7e308, 1.7e308, -1e308}};
+  const std::string Xml = Written(WriteLandXML, F);
+  EXPECT_NE(Xml.find("area2DSurf=\"INF\" area3DSurf=\"INF\" elevMin=\"-1e+308\" "
+                     "elevMax=\"1e+308\""),
+            std::string::npos)
+      << Xml;
+  EXPECT_NE(Xml.find("<P id=\"3\">1.7e+308 1.7e+308 1e+308</P>"), std::string::npos);
+  EXPECT_EQ(ParseLandXML(Xml).FaceN.size(), 2u);
 }
 
 TEST(ExportFormats, ChosenByNameOrExtensionWithoutRegardToCase) {
