@@ -48,7 +48,11 @@ bool LoadModel(const char* Command, const std::string& FileName, TKelvaneTINMode
     Model.LoadFromFile(FileName);
     return true;
   } catch (const std::exception& E) {
-    Err << "kvx " << Command << ": " << FileName << ": " << E.what() << "\n";
+    // File errors name the file already; the loader's format errors do not.
+    const std::string Message = E.what();
+    Err << "kvx " << Command << ": ";
+    if (Message.find(FileName) == std::string::npos) Err << FileName << ": ";
+    Err << Message << "\n";
     return false;
   }
 }

@@ -29,8 +29,8 @@ struct TParsedArgs {
 bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
                std::initializer_list<TOptionSpec> Specs, TParsedArgs& Parsed, std::ostream& Err);
 
-// Loads FileName into Model; on failure writes "kvx COMMAND: FILE: reason" to Err and
-// returns false.
+// Loads FileName into Model; on failure writes "kvx COMMAND: FILE: reason" to Err (the
+// name once: a reason that names the file already goes without it) and returns false.
 bool LoadModel(const char* Command, const std::string& FileName, TKelvaneTINModel& Model,
                std::ostream& Err);
 

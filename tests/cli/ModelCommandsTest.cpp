@@ -103,6 +103,12 @@ TEST(KvxExport, MistakesAreErrorsAndTheOldFileStays) {
     EXPECT_EQ(ReadFileText(Old), "old contents") << C.Message;
     EXPECT_EQ(std::filesystem::file_size(Model), ModelSize) << C.Message;
   }
+  // Each message names the file once, whether or not the reason names it too.
+  for (const std::string& Unreadable : {Text, Dir.File("missing.kvx"), Dir.Path().string()}) {
+    const TCliRun R = RunKvxLine({"info", Unreadable});
+    EXPECT_EQ(R.Err.find(Unreadable), R.Err.rfind(Unreadable)) << R.Err;
+    EXPECT_NE(R.Err.find(Unreadable), std::string::npos) << R.Err;
+  }
   // Nothing new in the folder: the model, the text, the old file and the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 4);
 }
