@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "ExportCommand.h"
+#include "InfoCommand.h"
 #include "KVXVersion.h"
 
 namespace kvxcli {
@@ -10,7 +12,8 @@ namespace {
 
 // The subcommands, in the order the help lists them. Each lives in a file of its own.
 const TCommand Commands[] = {
-    {"", "", nullptr},  // placeholder until the first command lands
+    {"info", "Header, counts, extents and areas of a model", RunInfo},
+    {"export", "Write a model as LandXML 1.2 or 2DM", RunExport},
 };
 
 void PrintUsage(std::ostream& Out) {

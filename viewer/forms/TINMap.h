@@ -45,6 +45,12 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   // The print dialog; tests replace it. Returns whether the user confirmed.
   std::function<bool(QPrinter&)> RunPrintDialog;
 
+  // The File > Export dialog: a save dialog with one type filter per export format.
+  static std::unique_ptr<QFileDialog> MakeExportDialog(QWidget* Parent);
+  // The export dialog as run; tests replace it. Fills the chosen file name and type
+  // filter and returns whether the user confirmed.
+  std::function<bool(QString& FileName, QString& Filter)> RunExportDialog;
+
   // IMainWindowShell
   void SetCaption(const std::string& Caption) override;
   void SetPositionText(const std::string& Text) override;
@@ -60,10 +66,12 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
       *btnZoomMode, *btnPanMode, *btnPrint;
   QAction *Open1, *mnuFileHealthCheck, *Exit1, *mnuOptionsEdges, *mnuOptionsTriangles,
       *mnuOptionsStartPoints, *mnuOptionsLimits, *TriangleInfo1, *mnuOptionsFileHeader, *About1;
+  QAction* mnuFileExport;  // enabled while a model is loaded
   QLabel *StatusPanel0, *StatusPanel1;
 
  public slots:
   void Open1Click();
+  void mnuFileExportClick();
   void About1Click();
   void btnPrintClick();
 
@@ -88,4 +96,5 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
   bool FShown = false;
+  QString FModelFileName;  // the loaded model's file: an export never replaces it
 };
