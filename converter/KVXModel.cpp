@@ -265,8 +265,8 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.FileMinorVersion = kvx::MinorVersion;
   std::memcpy(Header.FileSignature, kvx::Signature, sizeof Header.FileSignature);
   std::strncpy(Header.DTMModelInternalName, ModelName.c_str(), kvx::NameSize - 1);
-  Header.CoordinateUnits = kvx::UnitMetres;
-  Header.VertexValueUnits = kvx::UnitMetres;
+  Header.CoordinateUnits = Units;
+  Header.VertexValueUnits = Units;
   Header.InterpolationMethod = kvx::InterpolationLinear;
   double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
   Vertices.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);

@@ -7,6 +7,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core fonts-liberation
   hyperfine time
+  libexpat1-dev
 )
 missing=()
 for p in "${packages[@]}"; do
