@@ -7,6 +7,7 @@
 // content. Memory grows with the points and faces, never with the size of the text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -35,6 +36,10 @@ class TByteSource {
   TByteSource(const char* Data, size_t Size) : FData(Data), FLeft(Size) {}
   // Up to Count bytes; 0 at the end. Raises EReadError when the file cannot be read.
   size_t Read(char* Buffer, size_t Count);
+  // Blocks of Preferred bytes, or fewer for a small text in memory.
+  size_t BlockSize(size_t Preferred) const {
+    return FFile ? Preferred : std::min(Preferred, FLeft + 1);
+  }
 
  private:
   std::FILE* FFile = nullptr;

@@ -291,10 +291,11 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
   XML_SetElementHandler(FParser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(FParser, OnText);
   XML_SetStartDoctypeDeclHandler(FParser, OnDoctype);
+  const size_t Block = Source.BlockSize(BlockSize);
   for (;;) {
-    void* Buffer = XML_GetBuffer(FParser, static_cast<int>(BlockSize));
+    void* Buffer = XML_GetBuffer(FParser, static_cast<int>(Block));
     if (!Buffer) throw std::bad_alloc();
-    const size_t N = Source.Read(static_cast<char*>(Buffer), BlockSize);
+    const size_t N = Source.Read(static_cast<char*>(Buffer), Block);
     if (XML_ParseBuffer(FParser, static_cast<int>(N), N == 0) != XML_STATUS_OK) {
       if (FError.empty())
         FError = Where() + "not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(FParser));

@@ -102,7 +102,7 @@ bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
 }
 
 std::unique_ptr<conv::TKelvaneTINModel> TMesh2DMReader::Run(TByteSource& Source) {
-  std::vector<char> Buffer(BlockSize);
+  std::vector<char> Buffer(Source.BlockSize(BlockSize) + LongestLine + 1);
   size_t Held = 0;
   bool Ended = false;
   bool First = true;
