@@ -142,7 +142,9 @@ void TKelvaneTINModel::BuildNeighbours() {
       Body(From, std::min(NT, From + Block));
     });
   };
-  const int Parts = static_cast<int>(TaskThreads());
+  // A thread costs more to start than a small model takes to link: one part per block
+  // of triangles, up to one per core.
+  const int Parts = static_cast<int>(std::min<size_t>(TaskThreads(), Blocks));
   auto ForVertexRanges = [&](auto&& Body) {
     RunTasks(static_cast<size_t>(Parts), [&](size_t p) {
       const auto Lo = static_cast<std::int32_t>(std::int64_t{NV} * static_cast<int>(p) / Parts) + 1;
