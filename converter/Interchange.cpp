@@ -149,4 +149,16 @@ bool ParseInteger(const char* First, const char* Last, std::int64_t& Value) {
   return true;
 }
 
+int SplitFields(const char* P, const char* End, const char** First, const char** Last, int Max) {
+  int N = 0;
+  for (;;) {
+    while (P < End && IsBlank(*P)) ++P;
+    if (P == End) return N;
+    if (N == Max) return Max + 1;
+    First[N] = P;
+    while (P < End && !IsBlank(*P)) ++P;
+    Last[N++] = P;
+  }
+}
+
 }  // namespace interchange

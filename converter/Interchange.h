@@ -99,5 +99,13 @@ void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TPosition
 int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners);
 // An integer of at most 18 digits with an optional sign, the whole of [First, Last).
 bool ParseInteger(const char* First, const char* Last, std::int64_t& Value);
+// Splits [P, End) at white space into at most Max fields; the count of fields found, or
+// Max + 1 when there are more.
+int SplitFields(const char* P, const char* End, const char** First, const char** Last, int Max);
+
+// Both readers take the text in blocks of this size, and refuse an item (a P or F text,
+// a 2DM line) longer than LongestItem rather than keep it: memory stays bounded.
+inline constexpr size_t ReadBlock = size_t{1} << 20;
+inline constexpr size_t LongestItem = 4096;
 
 }  // namespace interchange

@@ -17,26 +17,11 @@ namespace {
 using conv::TPosition;
 using interchange::ParseInteger;
 
-constexpr size_t BlockSize = size_t{1} << 20;
-// The text of one P or F: three numbers and white space. A longer one is an error,
-// so that no element can make the reader keep an unbounded text.
-constexpr size_t LongestItemText = 4096;
 constexpr int ShownDisagreements = 5;
 
-// Splits Text at white space into at most Max tokens; the count of tokens found, or
-// Max + 1 when there are more.
-int Tokens(const std::string& Text, const char* (&First)[3], const char* (&Last)[3]) {
-  int N = 0;
-  const char* P = Text.data();
-  const char* End = P + Text.size();
-  for (;;) {
-    while (P < End && (*P == ' ' || *P == '\t' || *P == '\r' || *P == '\n')) ++P;
-    if (P == End) return N;
-    if (N == 3) return 4;
-    First[N] = P;
-    while (P < End && !(*P == ' ' || *P == '\t' || *P == '\r' || *P == '\n')) ++P;
-    Last[N++] = P;
-  }
+// The three fields of a P or F text (or of an n attribute); false for another count.
+bool ThreeFields(const std::string& Text, const char* (&First)[3], const char* (&Last)[3]) {
+  return interchange::SplitFields(Text.data(), Text.data() + Text.size(), First, Last, 3) == 3;
 }
 
 // An element's name without its namespace prefix.
@@ -80,7 +65,7 @@ class TLandXMLReader {
   static void OnText(void* Self, const XML_Char* Text, int Length) {
     auto* R = static_cast<TLandXMLReader*>(Self);
     if (!R->FCollecting) return;
-    if (R->FText.size() + static_cast<size_t>(Length) > LongestItemText)
+    if (R->FText.size() + static_cast<size_t>(Length) > interchange::LongestItem)
       return R->Fail("expected three numbers, found a longer text");
     R->FText.append(Text, static_cast<size_t>(Length));
   }
@@ -169,7 +154,7 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
     if (N) {
       const char *First[3], *Last[3];
       const std::string Text = N;
-      bool Ok = Tokens(Text, First, Last) == 3;
+      bool Ok = ThreeFields(Text, First, Last);
       for (int k = 0; Ok && k < 3; ++k) Ok = ParseInteger(First[k], Last[k], FNeighbours[k]);
       if (!Ok) return Fail("expected three face numbers in n, found \"" + Text + "\"");
     }
@@ -205,7 +190,7 @@ void TLandXMLReader::End(const char* Name) {
 void TLandXMLReader::EndPoint() {
   const char *First[3], *Last[3];
   double V[3];
-  bool Ok = Tokens(FText, First, Last) == 3;
+  bool Ok = ThreeFields(FText, First, Last);
   for (int k = 0; Ok && k < 3; ++k) Ok = ParseDecimal(First[k], Last[k], V[k]);
   if (!Ok) return Fail("expected northing easting elevation, found \"" + FText + "\"");
   if (!FIds.Add(FPointId)) return Fail("point id " + std::to_string(FPointId) + " is used twice");
@@ -215,7 +200,7 @@ void TLandXMLReader::EndPoint() {
 void TLandXMLReader::EndFace() {
   const char *First[3], *Last[3];
   std::int64_t Id[3];
-  bool Ok = Tokens(FText, First, Last) == 3;
+  bool Ok = ThreeFields(FText, First, Last);
   for (int k = 0; Ok && k < 3; ++k) Ok = ParseInteger(First[k], Last[k], Id[k]);
   if (!Ok) return Fail("expected three point ids, found \"" + FText + "\"");
   if (FInvisibleFace) {
@@ -291,7 +276,7 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
   XML_SetElementHandler(FParser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(FParser, OnText);
   XML_SetStartDoctypeDeclHandler(FParser, OnDoctype);
-  const size_t Block = Source.BlockSize(BlockSize);
+  const size_t Block = Source.BlockSize(interchange::ReadBlock);
   for (;;) {
     void* Buffer = XML_GetBuffer(FParser, static_cast<int>(Block));
     if (!Buffer) throw std::bad_alloc();

@@ -15,9 +15,8 @@ namespace {
 using conv::TPosition;
 using interchange::ParseInteger;
 
-constexpr size_t BlockSize = size_t{1} << 20;
-// A card is a short line; a longer one is an error rather than a reason to keep it.
-constexpr size_t LongestLine = 4096;
+using interchange::LongestItem;
+// Fields beyond these carry nothing the model holds.
 constexpr int MostFields = 8;
 
 struct TElement {
@@ -60,14 +59,7 @@ class TMesh2DMReader {
 bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
   const char* First[MostFields];
   const char* Last[MostFields];
-  int N = 0;
-  while (N < MostFields) {
-    while (P < End && (*P == ' ' || *P == '\t' || *P == '\r')) ++P;
-    if (P == End) break;
-    First[N] = P;
-    while (P < End && !(*P == ' ' || *P == '\t' || *P == '\r')) ++P;
-    Last[N++] = P;
-  }
+  const int N = std::min(interchange::SplitFields(P, End, First, Last, MostFields), MostFields);
   if (FLine == 1) {
     if (N == 0 || std::string(First[0], Last[0]) != "MESH2D")
       return Fail("expected MESH2D as the first keyword");
@@ -102,7 +94,7 @@ bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
 }
 
 std::unique_ptr<conv::TKelvaneTINModel> TMesh2DMReader::Run(TByteSource& Source) {
-  std::vector<char> Buffer(Source.BlockSize(BlockSize) + LongestLine + 1);
+  std::vector<char> Buffer(Source.BlockSize(interchange::ReadBlock) + LongestItem + 1);
   size_t Held = 0;
   bool Ended = false;
   bool First = true;
@@ -119,12 +111,12 @@ std::unique_ptr<conv::TKelvaneTINModel> TMesh2DMReader::Run(TByteSource& Source)
       if (!Stop && !(Ended && P < End)) break;
       if (!Stop) Stop = End;
       ++FLine;
-      if (static_cast<size_t>(Stop - P) > LongestLine) return Refuse("line too long");
+      if (static_cast<size_t>(Stop - P) > LongestItem) return Refuse("line too long");
       if (!ReadLine(P, Stop)) return nullptr;
       P = Stop < End ? Stop + 1 : End;
     }
     Held = static_cast<size_t>(End - P);
-    if (Held > LongestLine) {
+    if (Held > LongestItem) {
       ++FLine;
       return Refuse("line too long");
     }
