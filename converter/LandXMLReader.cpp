@@ -18,6 +18,10 @@ using conv::TPosition;
 using interchange::ParseInteger;
 
 constexpr int ShownDisagreements = 5;
+// The longest piece of markup (a tag with its attributes, a comment) accepted. Expat
+// holds an unfinished one whole and scans it again for every block that extends it, so
+// an unbounded one would cost memory and time beyond any model.
+constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
 bool ThreeFields(const std::string& Text, const char* (&First)[3], const char* (&Last)[3]) {
@@ -57,13 +61,19 @@ class TLandXMLReader {
 
  private:
   static void OnStart(void* Self, const XML_Char* Name, const XML_Char** Attrs) {
+    static_cast<TLandXMLReader*>(Self)->Progress();
     static_cast<TLandXMLReader*>(Self)->Start(LocalName(Name), Attrs);
   }
   static void OnEnd(void* Self, const XML_Char* Name) {
+    static_cast<TLandXMLReader*>(Self)->Progress();
     static_cast<TLandXMLReader*>(Self)->End(LocalName(Name));
+  }
+  static void OnOther(void* Self, const XML_Char*, int) {
+    static_cast<TLandXMLReader*>(Self)->Progress();
   }
   static void OnText(void* Self, const XML_Char* Text, int Length) {
     auto* R = static_cast<TLandXMLReader*>(Self);
+    R->Progress();
     if (!R->FCollecting) return;
     if (R->FText.size() + static_cast<size_t>(Length) > interchange::LongestItem)
       return R->Fail("expected three numbers, found a longer text");
@@ -74,6 +84,8 @@ class TLandXMLReader {
     static_cast<TLandXMLReader*>(Self)->Fail("a document type declaration is not accepted");
   }
 
+  // Notes where the latest piece of markup or text began.
+  void Progress() { FLastEvent = XML_GetCurrentByteIndex(FParser); }
   void Start(const char* Name, const XML_Char** Attrs);
   void End(const char* Name);
   void EndPoint();
@@ -92,6 +104,7 @@ class TLandXMLReader {
   std::unique_ptr<conv::TKelvaneTINModel> FModel;
   XML_Parser FParser = nullptr;
   std::string FError;
+  std::int64_t FLastEvent = 0;
 
   // Surfaces: their names, in order, and the chosen one's state.
   std::vector<std::string> FSurfaces;
@@ -137,8 +150,10 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
   } else if (std::strcmp(Name, "Definition") == 0 && FInSurface) {
     const char* Type = Attribute(Attrs, "surfType");
     if (!Type || std::strcmp(Type, "TIN") != 0) return;
+    if (FTaken) return;
+    // The names are listed only when none is the one wanted.
     FSurfaces.push_back(FSurfaceName);
-    if (!FTaken && (FWanted.empty() || FWanted == FSurfaceName)) FActive = FTaken = true;
+    if (FWanted.empty() || FWanted == FSurfaceName) FActive = FTaken = true;
   } else if (FActive && std::strcmp(Name, "P") == 0) {
     const char* Id = Attribute(Attrs, "id");
     if (!Id || !ParseInteger(Id, Id + std::strlen(Id), FPointId))
@@ -276,12 +291,22 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
   XML_SetElementHandler(FParser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(FParser, OnText);
   XML_SetStartDoctypeDeclHandler(FParser, OnDoctype);
+  // Comments, processing instructions and white space outside elements: progress too.
+  XML_SetDefaultHandlerExpand(FParser, OnOther);
   const size_t Block = Source.BlockSize(interchange::ReadBlock);
+  std::int64_t Fed = 0;
   for (;;) {
     void* Buffer = XML_GetBuffer(FParser, static_cast<int>(Block));
     if (!Buffer) throw std::bad_alloc();
     const size_t N = Source.Read(static_cast<char*>(Buffer), Block);
-    if (XML_ParseBuffer(FParser, static_cast<int>(N), N == 0) != XML_STATUS_OK) {
+    Fed += static_cast<std::int64_t>(N);
+    XML_Status Status = XML_ParseBuffer(FParser, static_cast<int>(N), N == 0);
+    if (Status == XML_STATUS_OK && Fed - FLastEvent > LongestMarkup) {
+      Fail("expected markup of at most " + std::to_string(LongestMarkup >> 20) +
+           " MB, found a longer tag or comment");
+      Status = XML_STATUS_ERROR;
+    }
+    if (Status != XML_STATUS_OK) {
       if (FError.empty())
         FError = Where() + "not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(FParser));
       FOut << FError << '\n';

@@ -213,6 +213,9 @@ TEST_F(InterchangeRun, ErrorsNameTheLineAndWriteNothing) {
       {LandXML(Surface("G", "<P id=\"1\">" + std::string(5000, ' ') + "</P>", "")),
        " line 7: expected three numbers, found a longer text"},
       {LandXML(Surface("G", P, "<F i=\"1\">1 2 3</F>\n")), "*No triangles found in "},
+      // Expat would hold such a tag whole and scan it again for every block it reads.
+      {LandXML(Surface(std::string(17 << 20, 'n'), P, "<F>1 2 3</F>\n")),
+       " line 4: expected markup of at most 16 MB, found a longer tag or comment"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1 1\nE3T 1 1 2 3 1\n",
        " line 4: element names node 3, which does not exist"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1e999 1\n", " line 3: expected ND id x y z"},
