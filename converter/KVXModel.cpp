@@ -142,7 +142,9 @@ void TKelvaneTINModel::BuildNeighbours() {
       Body(From, std::min(NT, From + Block));
     });
   };
-  const int Parts = static_cast<int>(TaskThreads());
+  // A thread costs more to start than a small model takes to link: one part per block
+  // of triangles, up to one per core.
+  const int Parts = static_cast<int>(std::min<size_t>(TaskThreads(), Blocks));
   auto ForVertexRanges = [&](auto&& Body) {
     RunTasks(static_cast<size_t>(Parts), [&](size_t p) {
       const auto Lo = static_cast<std::int32_t>(std::int64_t{NV} * static_cast<int>(p) / Parts) + 1;
@@ -265,8 +267,8 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.FileMinorVersion = kvx::MinorVersion;
   std::memcpy(Header.FileSignature, kvx::Signature, sizeof Header.FileSignature);
   std::strncpy(Header.DTMModelInternalName, ModelName.c_str(), kvx::NameSize - 1);
-  Header.CoordinateUnits = kvx::UnitMetres;
-  Header.VertexValueUnits = kvx::UnitMetres;
+  Header.CoordinateUnits = Units;
+  Header.VertexValueUnits = Units;
   Header.InterpolationMethod = kvx::InterpolationLinear;
   double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
   Vertices.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);

@@ -17,6 +17,9 @@
 
 namespace conv {
 
+// Corners closer than this in each coordinate are one vertex, whatever the input format.
+inline constexpr double CoincidenceTolerance = 0.001;
+
 // An element that writes itself as one record of its section.
 class TKVXObject : public TBaseObject {
  public:
@@ -158,6 +161,8 @@ class TKelvaneTINModel : public TBaseObject {
   std::int64_t FileSize() const;
 
   std::string ModelName;
+  // The header's code of the unit of all three coordinates.
+  std::uint8_t Units = kvx::UnitMetres;
   TKVXVertices Vertices;
   TKVXTriangles Triangles;
   TKVXEdges Edges;
