@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ConversionSummary.h"
 #include "CoordReader.h"
 #include "KVXModel.h"
 #include "SafeFile.h"
@@ -52,9 +53,12 @@ std::string OutputFileName(const std::vector<std::string>& Args) {
 std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
                                                            const std::string& InputName,
                                                            std::ostream& Out,
-                                                           std::int64_t PieceLength) {
+                                                           std::int64_t PieceLength,
+                                                           long long* CornersRead) {
   Reader.ScanForLineMode();
-  auto Model = TTextPasses(Reader, PieceLength).Run(Out);
+  TTextPasses Passes(Reader, PieceLength);
+  auto Model = Passes.Run(Out);
+  if (CornersRead) *CornersRead = Passes.CornersRead();
   if (!Model) return nullptr;
 
   if (Model->Triangles.Count() == 0) {
@@ -67,7 +71,11 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   return Model;
 }
 
-int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
+int RunCoordsToKVX(const std::vector<std::string>& AllArgs, std::ostream& Out) {
+  TConversionOptions Options;
+  const std::vector<std::string> Args = TakeConversionOptions(AllArgs, Options);
+  if (Options.Quiet)
+    return RunQuietly(Out, [&](std::ostream& O) { return RunCoordsToKVX(Args, O); });
   Out << "ASCII to Kelvane KVX Converter\n";
   if (Args.empty()) {
     for (const char* Line : UsageLines) Out << Line << '\n';
@@ -78,13 +86,14 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
     const std::string OutputName = OutputFileName(Args);
     std::unique_ptr<conv::TKelvaneTINModel> Model;
     struct stat InputFile;
+    long long CornersRead = 0;
     {
       auto Input = OpenInput(InputName, InputFile);
       // Before the long work: an output that cannot replace (the input itself, a folder
       // or a device) is refused at once.
       TSafeOutputFile::Check(OutputName, &InputFile);
       TCoordReader Reader(Input.get());
-      Model = BuildModelFromText(Reader, InputName, Out);
+      Model = BuildModelFromText(Reader, InputName, Out, -1, &CornersRead);
     }
     if (!Model) return 1;
     TSafeOutputFile Output(OutputName, &InputFile);
@@ -93,6 +102,7 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
     Buffered.Flush();
     Output.Commit();
     Out << Model->Header.NumberOfTriangles << " triangles written to " << OutputName << '\n';
+    if (Options.Summary) Out << ConversionSummaryText(*Model, CornersRead) << '\n';
     return 0;
   } catch (const std::bad_alloc&) {
     Out << "Out of memory\n";

@@ -22,7 +22,8 @@ class TKelvaneTINModel;
 std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
                                                            const std::string& InputName,
                                                            std::ostream& Out,
-                                                           std::int64_t PieceLength = -1);
+                                                           std::int64_t PieceLength = -1,
+                                                           long long* CornersRead = nullptr);
 
 // The output name: the second argument when given, else the first, with the extension
 // of its final path component replaced by ".kvx" (or ".kvx" appended).

@@ -36,6 +36,8 @@ class TTextPasses {
   // The merged model (neighbours not yet linked), or null after printing the message of
   // the first unreadable line or of an empty line inside a triangle.
   std::unique_ptr<conv::TKelvaneTINModel> Run(std::ostream& Out);
+  // Corners read by the last Run.
+  long long CornersRead() const { return FCorners; }
 
  private:
   // What the first pass learns of one piece of the text. Lines are counted as the
