@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "CheckCommand.h"
 #include "KVXVersion.h"
 
 namespace kvxcli {
@@ -11,6 +12,7 @@ namespace {
 // The subcommands, in the order the help lists them. Each lives in a file of its own.
 const TCommand Commands[] = {
     {"", "", nullptr},  // placeholder until the first command lands
+    {"check", "every check of a model; findings and a summary", RunCheck},
 };
 
 void PrintUsage(std::ostream& Out) {

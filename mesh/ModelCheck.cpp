@@ -355,7 +355,7 @@ class TFindingReceiver : public THealthCheckReceiver {
   }
   void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
                         TTriangle* Triangle) override {
-    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, ""};
+    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
     if (Kind == hekTriangle && Triangle) {
       F.Triangle = Number;
       PlanCentre(*Triangle, F.X, F.Y);
