@@ -312,7 +312,8 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
         }))
       return false;
     std::vector<int> Begin(NC + 1, 0);
-    for (int t = 0; t < N; ++t) ++Begin[Cell[t] + 1];
+    for (int t = 0; t < N; ++t)
+      if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
     for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "MeshFixtures.h"
 #include "ModelCheck.h"
@@ -208,6 +209,48 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ModelCheckCases, testing::ValuesIn(Cases),
                              N += std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_';
                            return N;
                          });
+
+// The grid must find every overlapping pair once, whatever the sizes: free triangles on a
+// coarse lattice (shared corners, touching sides, one inside another, a few spanning the
+// whole area) against every pair tested directly.
+TEST(ModelCheck, OverlapFindsEveryPairOnceLikeTestingAllPairs) {
+  std::mt19937 Rng(7);
+  std::uniform_int_distribution<int> Pos(0, 40), Size(1, 4), Huge(0, 30);
+  std::vector<TXYZ> P;
+  for (int t = 0; t < 300; ++t) {
+    const int S = t % 50 == 0 ? 40 : Size(Rng), X = Pos(Rng), Y = Pos(Rng);
+    P.push_back({double(X), double(Y), 0});
+    P.push_back({double(X + S * (Huge(Rng) % 3)), double(Y + S), 0});
+    P.push_back({double(X + S), double(Y + S * (Huge(Rng) % 2)), 0});
+  }
+  TModel M;
+  AddFree(M, P);
+  auto Side = [&](int A, int B, int C) {
+    const double V = SideValue({P[A].X, P[A].Y, 0}, {P[B].X, P[B].Y, 0}, {P[C].X, P[C].Y, 0});
+    return V > 0 ? 1 : V < 0 ? -1 : 0;
+  };
+  auto Separates = [&](int A, int B) {  // a side line of A keeps B on its far side
+    const int O = Side(3 * A, 3 * A + 1, 3 * A + 2);
+    for (int K = 0; K < 3; ++K) {
+      bool Apart = true;
+      for (int C = 0; C < 3; ++C)
+        Apart = Apart && Side(3 * A + K, 3 * A + (K + 1) % 3, 3 * B + C) * O <= 0;
+      if (Apart) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> Expected, Found;
+  for (int a = 0; a < 300; ++a)
+    for (int b = a + 1; b < 300; ++b)
+      if (Side(3 * a, 3 * a + 1, 3 * a + 2) != 0 && Side(3 * b, 3 * b + 1, 3 * b + 2) != 0 &&
+          !Separates(a, b) && !Separates(b, a))
+        Expected.push_back(std::to_string(a + 1) + " " + std::to_string(b + 1));
+  for (const TModelFinding& F : M.Check())
+    if (F.Kind == TFindingKind::PlanOverlap)
+      Found.push_back(std::to_string(F.Triangle) + " " + F.Detail.substr(18, F.Detail.size() - 26));
+  ASSERT_GT(Expected.size(), 100u);
+  EXPECT_EQ(Found, Expected);
+}
 
 TEST(ModelCheck, FindingsSayWhereAndWhatElse) {
   TModel M;
