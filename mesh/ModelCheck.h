@@ -10,8 +10,9 @@
 //
 // Numbers: a triangle's number is its list position + 1 and a vertex's likewise (what
 // the loader gives); findings carry numbers only, never pointers, so they outlive the
-// mesh they came from. Cost: linear in the model, plus the spatial index's candidates
-// for the overlap test and a sort of the vertices for the near-duplicate test.
+// mesh they came from. Cost: linear in the model (a uniform grid of cells about the
+// mean triangle's size for the overlap test), plus a sort of the vertices for the
+// near-duplicate test.
 #pragma once
 
 #include <atomic>
@@ -66,8 +67,8 @@ struct TModelCheckControl {
 };
 
 // Runs the new checks in a fixed order and appends the findings. Returns false when
-// cancelled (the findings so far are then incomplete). Uses the mesh's spatial index and
-// builds it if needed, so nobody else may use the mesh while this runs.
+// cancelled (the findings so far are then incomplete). Only reads the mesh (not even its
+// spatial index), on the machine's cores; nobody may change or free it meanwhile.
 bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
                      std::vector<TModelFinding>& Findings, const TModelCheckControl& Control = {});
 
