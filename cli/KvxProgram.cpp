@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "CheckCommand.h"
 #include "ExportCommand.h"
 #include "InfoCommand.h"
 #include "KVXVersion.h"
@@ -14,6 +15,7 @@ namespace {
 const TCommand Commands[] = {
     {"info", "Header, counts, extents and areas of a model", RunInfo},
     {"export", "Write a model as LandXML 1.2 or 2DM", RunExport},
+    {"check", "Run every check of a model; list findings and a summary", RunCheck},
 };
 
 void PrintUsage(std::ostream& Out) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "CoordReader.h"
+#include "ConversionSummary.h"
 #include "Interchange.h"
 #include "KVXModel.h"
 #include "KVXVersion.h"
@@ -38,6 +38,8 @@ const char* const OptionLines[] = {
     "",
     "Options:",
     "  --surface NAME  the LandXML surface to read (default: the first TIN surface)",
+    "  -q, --quiet     print nothing on success",
+    "  -v, --summary   add a line with what the conversion made of the input",
     "  -h, --help      this text",
     "  --version       the program's version",
     "  --              ends the options: later arguments are file names",
@@ -120,7 +122,11 @@ std::unique_ptr<conv::TKelvaneTINModel> FinishModel(std::unique_ptr<conv::TKelva
   return Model;
 }
 
-int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
+int RunCoordsToKVX(const std::vector<std::string>& AllArgs, std::ostream& Out) {
+  TConversionOptions Options;
+  const std::vector<std::string> Args = TakeConversionOptions(AllArgs, Options);
+  if (Options.Quiet)
+    return RunQuietly(Out, [&](std::ostream& O) { return RunCoordsToKVX(Args, O); });
   const TCommandLine Command = ParseCommandLine(Args);
   if (Command.Version && Command.Error.empty()) {
     Out << "CoordsToKVX " << KVX_VERSION_TEXT << '\n';
@@ -153,6 +159,8 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
     Buffered.Flush();
     Output.Commit();
     Out << Model->Header.NumberOfTriangles << " triangles written to " << OutputName << '\n';
+    if (Options.Summary)
+      Out << ConversionSummaryText(*Model, Model->Vertices.PositionsAdded()) << '\n';
     return 0;
   } catch (const std::bad_alloc&) {
     Out << "Out of memory\n";

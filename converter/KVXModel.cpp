@@ -32,6 +32,7 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double /*MaxY
 int TKVXVertices::AddVertex(double X, double Y, double Z) {
   if (!FIndex.IsSetUp()) SetUpIndex(0, FIndex.Tolerance(), 0, 0, 0, 0);
   const int N = FIndex.Add(X, Y, Z);
+  ++FPositionsAdded;
   if (N > Count()) Add(new TKVXVertex(X, Y, Z));
   return N;
 }
@@ -39,6 +40,7 @@ int TKVXVertices::AddVertex(double X, double Y, double Z) {
 void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers) {
   if (!FIndex.IsSetUp()) SetUpIndex(0, FIndex.Tolerance(), 0, 0, 0, 0);
   FIndex.Add(P, N, Numbers);
+  FPositionsAdded += static_cast<long long>(N);
   // The index numbered the new positions on from the last vertex.
   for (size_t i = 0; i < N; ++i)
     if (Numbers[i] > Count()) Add(new TKVXVertex(P[i].X, P[i].Y, P[i].Z));

@@ -66,6 +66,8 @@ class TKVXVertices : public TOwnedObjectList {
   // AddVertex for N positions in order; Numbers receives their vertex numbers. Faster
   // than one at a time: it fetches what the coming positions will compare with.
   void AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers);
+  // Positions merged so far (corners, three to a triangle read).
+  long long PositionsAdded() const { return FPositionsAdded; }
   // How many times a position was compared with a vertex while merging: the work of
   // the merge, which must not depend on where the positions lie.
   std::uint64_t Comparisons() const { return FIndex.Comparisons(); }
@@ -84,6 +86,7 @@ class TKVXVertices : public TOwnedObjectList {
 
  private:
   TCoincidenceIndex FIndex;
+  long long FPositionsAdded = 0;
 };
 
 class TKVXTriangle : public TKVXObject {
