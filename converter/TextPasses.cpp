@@ -7,8 +7,6 @@
 #include "Parallel.h"
 
 namespace {
-constexpr double CoincidenceTolerance = 0.001;
-
 // Texts are read in pieces of at least this size, at most PieceCount of them.
 constexpr std::int64_t PieceMinimum = std::int64_t{8} << 20;
 constexpr std::int64_t PieceCount = 16;
@@ -235,7 +233,7 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
   const std::int64_t ReadSoFar = std::max<std::int64_t>(FPieces[FChecked - 1].EndedAt, 1);
   const int Likely = ExpectedCount(static_cast<double>(FCorners) *
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
-  Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
+  Model->Vertices.SetUpIndex(Likely, conv::CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
   ShareWithHelpers(Model.get(), conv::TKVXVertices::RoomBytesFor(static_cast<size_t>(Likely)));
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;

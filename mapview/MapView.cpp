@@ -117,6 +117,7 @@ void TMapView::RenderPicture() {
   QPainter P(&FPicture);
   P.setFont(font());
   TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
+  if (!FDirectPixels) Surface.SetDirectPixels(false);
   Paint(Surface);
 }
 

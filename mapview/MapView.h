@@ -54,6 +54,10 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   // The picture as last drawn, band included (for tests and screenshots).
   const QImage& Picture() const { return FPicture; }
+  // Whether the picture's lines may be written straight into its memory (the default);
+  // false draws every line through the painter, the reference that tests and
+  // benchmarks compare with.
+  void SetDirectPixels(bool Allowed) { FDirectPixels = Allowed; }
   // The 32 x 32 hand shown in pan mode: black outline, white fill, an inverting cross
   // whose centre (2, 2) is the hot spot.
   static QCursor MakePanHandCursor();
@@ -86,6 +90,7 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   QImage FPicture;
   bool FPictureValid = false;
+  bool FDirectPixels = true;
   bool FLeftPressed = false;  // a left press in the view that a release may make a click
   QCursor FPanHand;
   bool FDesktopNavigation = false;

@@ -148,7 +148,11 @@ class TMapViewCore {
 
   // Draws a world segment with the current pen, clipped to the visible window; false
   // (nothing drawn) when it lies wholly on the far side of one window edge.
-  bool DrawLine(double X1, double Y1, double X2, double Y2);
+  bool DrawLine(double X1, double Y1, double X2, double Y2) {
+    return DrawLineOn(*FDrawCanvas, X1, Y1, X2, Y2);
+  }
+  // DrawLine on a fork of DrawCanvas (TDrawSurface::Fork), from any thread.
+  bool DrawLineOn(TDrawSurface& Surface, double X1, double Y1, double X2, double Y2) const;
   // Draws an upright cross of CrossSize at a world point; false (nothing drawn) unless
   // the point is strictly inside the visible window.
   bool DrawCross(double X, double Y);

@@ -93,6 +93,14 @@ int main(int argc, char** argv) {
   std::printf(
       "full repaint: %.1f ms for %zu segments; bare drawLines %.1f ms; ratio %.2f (limit 1.5)\n",
       Full * 1e3, ModelSegments(Rec, Decoration), Base * 1e3, Full / Base);
+  // The same repaint with every line through the painter: the earlier drawing path.
+  V.SetDirectPixels(false);
+  const double Painter = BestSeconds(5, [&] { V.Repaint(); });
+  V.SetDirectPixels(true);
+  std::printf(
+      "full repaint through the painter: %.1f ms; direct pixels take %.2f of it "
+      "(limit 100 ms)\n",
+      Painter * 1e3, Full / Painter);
 
   // Zoomed in 64 times about the middle.
   V.ZoomAbout(false, (V.ExtentMinX() + V.ExtentMaxX()) / 2, (V.ExtentMinY() + V.ExtentMaxY()) / 2,

@@ -15,6 +15,7 @@
 
 #include "ToolLinks.h"
 
+class TDrawSurface;
 class TMapViewCore;
 class TKelvaneTINModel;
 class TTriangle;
@@ -148,7 +149,7 @@ class TTINMapCore {
   void BuildSideMasks();
   // Drops every reference into the model, as a load does before the model changes.
   void DropModelReferences();
-  void DrawMaskedSides(const TTriangle& T, std::uint8_t Mask);
+  void DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T, std::uint8_t Mask) const;
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;

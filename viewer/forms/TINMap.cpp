@@ -1,5 +1,7 @@
 #include "TINMap.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include "ErrorBox.h"
 #include "Icons.h"
 #include "MapView.h"
+#include "ModelExport.h"
 #include "TINModel.h"
 #include "Utils.h"
 
@@ -134,6 +137,9 @@ void TfrmTINMap::CreateMapView(QWidget* Parent) {
 void TfrmTINMap::CreateMenus() {
   QMenu* File = menuBar()->addMenu("&File");
   Open1 = File->addAction("&Open...", this, &TfrmTINMap::Open1Click);
+  mnuFileExport = File->addAction("&Export...", this, &TfrmTINMap::mnuFileExportClick);
+  mnuFileExport->setShortcut(QKeySequence());
+  mnuFileExport->setEnabled(false);
   File->addSeparator();
   mnuFileHealthCheck = File->addAction("&Health check", this, [this] { FCore->ShowHealthCheck(); });
   File->addSeparator();
@@ -244,6 +250,46 @@ void TfrmTINMap::Open1Click() {
   const auto Dialog = MakeOpenDialog(this);
   if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return;
   LoadModelFile(Dialog->selectedFiles().first());
+}
+
+std::unique_ptr<QFileDialog> TfrmTINMap::MakeExportDialog(QWidget* Parent) {
+  auto D = std::make_unique<QFileDialog>(Parent, QStringLiteral("Export"));
+  D->setAcceptMode(QFileDialog::AcceptSave);
+  D->setFileMode(QFileDialog::AnyFile);
+  QStringList Filters;
+  for (const TExportFormatInfo& F : ExportFormats()) Filters << QString::fromUtf8(F.Filter);
+  D->setNameFilters(Filters);
+  return D;
+}
+
+void TfrmTINMap::mnuFileExportClick() {
+  QString FileName, Filter;
+  const bool Confirmed = RunExportDialog ? RunExportDialog(FileName, Filter) : [&] {
+    const auto Dialog = MakeExportDialog(this);
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return false;
+    FileName = Dialog->selectedFiles().first();
+    Filter = Dialog->selectedNameFilter();
+    return true;
+  }();
+  if (!Confirmed || FileName.isEmpty()) return;
+  // A name's own known extension decides the format; otherwise the chosen type does, and
+  // a name without any extension gets that type's.
+  const TExportFormatInfo* Format = ExportFormatOfFile(FileName.toStdString());
+  if (!Format) {
+    Format = &ExportFormats().front();
+    for (const TExportFormatInfo& F : ExportFormats())
+      if (Filter == QString::fromUtf8(F.Filter)) Format = &F;
+    if (QFileInfo(FileName).suffix().isEmpty()) FileName += QString::fromUtf8(Format->Extension);
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Guarded([&] {
+    struct stat Source {};
+    const bool HaveSource =
+        !FModelFileName.isEmpty() && ::stat(FModelFileName.toStdString().c_str(), &Source) == 0;
+    ExportModel(FCore->Model(), Format->Format, FileName.toStdString(),
+                HaveSource ? &Source : nullptr);
+  });
+  QApplication::restoreOverrideCursor();
 }
 
 QString TfrmTINMap::DefaultPdfFileName() {

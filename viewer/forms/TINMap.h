@@ -63,6 +63,12 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   // The print dialog; tests replace it. Returns whether the user confirmed.
   std::function<bool(QPrinter&)> RunPrintDialog;
 
+  // The File > Export dialog: a save dialog with one type filter per export format.
+  static std::unique_ptr<QFileDialog> MakeExportDialog(QWidget* Parent);
+  // The export dialog as run; tests replace it. Fills the chosen file name and type
+  // filter and returns whether the user confirmed.
+  std::function<bool(QString& FileName, QString& Filter)> RunExportDialog;
+
   // IMainWindowShell
   void SetCaption(const std::string& Caption) override;
   void SetPositionText(const std::string& Text) override;
@@ -78,6 +84,7 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
       *btnZoomMode, *btnPanMode, *btnPrint;
   QAction *Open1, *mnuFileHealthCheck, *Exit1, *mnuOptionsEdges, *mnuOptionsTriangles,
       *mnuOptionsStartPoints, *mnuOptionsLimits, *TriangleInfo1, *mnuOptionsFileHeader, *About1;
+  QAction* mnuFileExport;  // enabled while a model is loaded
   QLabel *StatusPanel0, *StatusPanel1;
 
   // Desktop habits (TINMapDesk.cpp): keyboard, the View menu, recent files, drag and
@@ -98,6 +105,7 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
 
  public slots:
   void Open1Click();
+  void mnuFileExportClick();
   void About1Click();
   void btnPrintClick();
 
@@ -139,4 +147,5 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   QList<QAction*> FRecentActions;
   TRecentFiles FRecent;
   TWorkProgress* FLoad = nullptr;  // the running load's, if any
+  QString FModelFileName;          // the loaded model's file: an export never replaces it
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ErrorBox.h"
+#include "KVXFormat.h"
 #include "TINMap.h"
 #include "TINModel.h"
 
@@ -101,7 +102,10 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
       }
     }
     FCore->ShowLoadedModel(*Loaded, Name);
+    FModelFileName = FileName;
     FRecent.Add(QFileInfo(FileName).absoluteFilePath().toStdString());
     ShowRecentFiles();
   });
+  // A failed load keeps the model shown before, if any.
+  mnuFileExport->setEnabled(kvx::SignatureMatches(FCore->Model().Header()));
 }
