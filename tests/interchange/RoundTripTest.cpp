@@ -93,15 +93,15 @@ TEST(InterchangeRoundTrip, EachFormatGivesTheSameModelBack) {
     std::memcpy(&A, Original.data(), sizeof A);
     std::memcpy(&B, Back.data(), sizeof B);
     EXPECT_EQ(Back.size(), Original.size());
-    EXPECT_EQ(B.NorthingOffsetValue, A.NorthingOffsetValue);
-    EXPECT_EQ(B.EastingOffsetValue, A.EastingOffsetValue);
-    EXPECT_EQ(B.CoordinateUnits, A.CoordinateUnits);
+    EXPECT_EQ(double{B.NorthingOffsetValue}, double{A.NorthingOffsetValue});
+    EXPECT_EQ(double{B.EastingOffsetValue}, double{A.EastingOffsetValue});
+    EXPECT_EQ(std::uint8_t{B.CoordinateUnits}, std::uint8_t{A.CoordinateUnits});
     EXPECT_EQ(std::string(B.DTMModelInternalName), std::string(A.DTMModelInternalName));
-    EXPECT_NEAR(B.MinimumNorthing, A.MinimumNorthing, 1e-3);
-    EXPECT_NEAR(B.MaximumEasting, A.MaximumEasting, 1e-3);
+    EXPECT_NEAR(double{B.MinimumNorthing}, double{A.MinimumNorthing}, 1e-3);
+    EXPECT_NEAR(double{B.MaximumEasting}, double{A.MaximumEasting}, 1e-3);
     const size_t From = static_cast<size_t>(A.StartOffsetOfVertices);
     const size_t To = static_cast<size_t>(A.StartOffsetOfStartPoints);
-    EXPECT_EQ(B.StartOffsetOfStartPoints, A.StartOffsetOfStartPoints);
+    EXPECT_EQ(std::int32_t{B.StartOffsetOfStartPoints}, std::int32_t{A.StartOffsetOfStartPoints});
     EXPECT_TRUE(Back.compare(From, To - From, Original, From, To - From) == 0)
         << "vertices, triangles or edges differ";
 
