@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "CheckCommand.h"
+#include "ExportCommand.h"
+#include "InfoCommand.h"
 #include "KVXVersion.h"
 
 namespace kvxcli {
@@ -10,8 +13,10 @@ namespace {
 
 // The subcommands, in the order the help lists them. Each lives in a file of its own.
 const TCommand Commands[] = {
-    {"", "", nullptr},  // placeholder until the first command lands
-    {"contours", "contour lines of a model as GeoJSON", RunContours},
+    {"info", "Header, counts, extents and areas of a model", RunInfo},
+    {"export", "Write a model as LandXML 1.2 or 2DM", RunExport},
+    {"check", "Run every check of a model; list findings and a summary", RunCheck},
+    {"contours", "Write the contour lines of a model as GeoJSON", RunContours},
 };
 
 void PrintUsage(std::ostream& Out) {

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "CoordReader.h"
+#include "ConversionSummary.h"
+#include "Interchange.h"
 #include "KVXModel.h"
+#include "KVXVersion.h"
 #include "SafeFile.h"
 #include "TextPasses.h"
 
@@ -28,6 +30,54 @@ const char* const UsageLines[] = {
     "",
     "...",
 };
+
+const char* const OptionLines[] = {
+    "",
+    "The input may also be LandXML (a TIN surface) or 2DM (MESH2D, ND and E3T cards),",
+    "recognised from its content.",
+    "",
+    "Options:",
+    "  --surface NAME  the LandXML surface to read (default: the first TIN surface)",
+    "  -q, --quiet     print nothing on success",
+    "  -v, --summary   add a line with what the conversion made of the input",
+    "  -h, --help      this text",
+    "  --version       the program's version",
+    "  --              ends the options: later arguments are file names",
+};
+
+// The command line, parsed: options anywhere before "--", file names in order.
+struct TCommandLine {
+  std::vector<std::string> Files;
+  std::string Surface;
+  bool Help = false, Version = false;
+  std::string Error;  // the first mistake, if any
+};
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
+  TCommandLine C;
+  bool Options = true;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& A = Args[i];
+    if (!Options || A.size() < 2 || A[0] != '-') {
+      C.Files.push_back(A);
+    } else if (A == "--") {
+      Options = false;
+    } else if (A == "-h" || A == "--help") {
+      C.Help = true;
+    } else if (A == "--version") {
+      C.Version = true;
+    } else if (A == "--surface" && i + 1 < Args.size()) {
+      C.Surface = Args[++i];
+    } else if (A.rfind("--surface=", 0) == 0) {
+      C.Surface = A.substr(10);
+    } else if (C.Error.empty()) {
+      C.Error = A == "--surface" ? "Option --surface needs a surface name" : "Unknown option " + A;
+    }
+  }
+  if (C.Error.empty() && !C.Help && !C.Version && C.Files.empty() && !Args.empty())
+    C.Error = "No input file named";
+  return C;
+}
 
 struct TFileCloser {
   void operator()(std::FILE* F) const { std::fclose(F); }
@@ -56,7 +106,12 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   Reader.ScanForLineMode();
   auto Model = TTextPasses(Reader, PieceLength).Run(Out);
   if (!Model) return nullptr;
+  return FinishModel(std::move(Model), InputName, Out);
+}
 
+std::unique_ptr<conv::TKelvaneTINModel> FinishModel(std::unique_ptr<conv::TKelvaneTINModel> Model,
+                                                    const std::string& InputName,
+                                                    std::ostream& Out) {
   if (Model->Triangles.Count() == 0) {
     Out << "No triangles found in " << InputName << "; nothing written\n";
     return nullptr;
@@ -67,15 +122,27 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
   return Model;
 }
 
-int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
-  Out << "ASCII to Kelvane KVX Converter\n";
-  if (Args.empty()) {
-    for (const char* Line : UsageLines) Out << Line << '\n';
+int RunCoordsToKVX(const std::vector<std::string>& AllArgs, std::ostream& Out) {
+  TConversionOptions Options;
+  const std::vector<std::string> Args = TakeConversionOptions(AllArgs, Options);
+  if (Options.Quiet)
+    return RunQuietly(Out, [&](std::ostream& O) { return RunCoordsToKVX(Args, O); });
+  const TCommandLine Command = ParseCommandLine(Args);
+  if (Command.Version && Command.Error.empty()) {
+    Out << "CoordsToKVX " << KVX_VERSION_TEXT << '\n';
     return 0;
   }
+  Out << "ASCII to Kelvane KVX Converter\n";
+  if (Args.empty() || Command.Help || !Command.Error.empty()) {
+    if (!Command.Error.empty()) Out << Command.Error << '\n';
+    for (const char* Line : UsageLines) Out << Line << '\n';
+    if (!Args.empty())
+      for (const char* Line : OptionLines) Out << Line << '\n';
+    return Command.Error.empty() ? 0 : 1;
+  }
   try {
-    const std::string& InputName = Args[0];
-    const std::string OutputName = OutputFileName(Args);
+    const std::string& InputName = Command.Files[0];
+    const std::string OutputName = OutputFileName(Command.Files);
     std::unique_ptr<conv::TKelvaneTINModel> Model;
     struct stat InputFile;
     {
@@ -83,8 +150,7 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
       // Before the long work: an output that cannot replace (the input itself, a folder
       // or a device) is refused at once.
       TSafeOutputFile::Check(OutputName, &InputFile);
-      TCoordReader Reader(Input.get());
-      Model = BuildModelFromText(Reader, InputName, Out);
+      Model = BuildModelFromOpenFile(Input.get(), InputName, Out, Command.Surface);
     }
     if (!Model) return 1;
     TSafeOutputFile Output(OutputName, &InputFile);
@@ -93,6 +159,8 @@ int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
     Buffered.Flush();
     Output.Commit();
     Out << Model->Header.NumberOfTriangles << " triangles written to " << OutputName << '\n';
+    if (Options.Summary)
+      Out << ConversionSummaryText(*Model, Model->Vertices.PositionsAdded()) << '\n';
     return 0;
   } catch (const std::bad_alloc&) {
     Out << "Out of memory\n";

@@ -24,6 +24,13 @@ std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromText(TCoordReader& Reader,
                                                            std::ostream& Out,
                                                            std::int64_t PieceLength = -1);
 
+// The end of every input's build: the "no triangles" message (naming InputName) and
+// null for a model without triangles, else the model with its neighbours, edges and
+// start points.
+std::unique_ptr<conv::TKelvaneTINModel> FinishModel(std::unique_ptr<conv::TKelvaneTINModel> Model,
+                                                    const std::string& InputName,
+                                                    std::ostream& Out);
+
 // The output name: the second argument when given, else the first, with the extension
 // of its final path component replaced by ".kvx" (or ".kvx" appended).
 std::string OutputFileName(const std::vector<std::string>& Args);

@@ -32,6 +32,7 @@ void TKVXVertices::SetUpIndex(int ExpectedCount, double Tolerance, double /*MaxY
 int TKVXVertices::AddVertex(double X, double Y, double Z) {
   if (!FIndex.IsSetUp()) SetUpIndex(0, FIndex.Tolerance(), 0, 0, 0, 0);
   const int N = FIndex.Add(X, Y, Z);
+  ++FPositionsAdded;
   if (N > Count()) Add(new TKVXVertex(X, Y, Z));
   return N;
 }
@@ -39,6 +40,7 @@ int TKVXVertices::AddVertex(double X, double Y, double Z) {
 void TKVXVertices::AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers) {
   if (!FIndex.IsSetUp()) SetUpIndex(0, FIndex.Tolerance(), 0, 0, 0, 0);
   FIndex.Add(P, N, Numbers);
+  FPositionsAdded += static_cast<long long>(N);
   // The index numbered the new positions on from the last vertex.
   for (size_t i = 0; i < N; ++i)
     if (Numbers[i] > Count()) Add(new TKVXVertex(P[i].X, P[i].Y, P[i].Z));
@@ -142,7 +144,9 @@ void TKelvaneTINModel::BuildNeighbours() {
       Body(From, std::min(NT, From + Block));
     });
   };
-  const int Parts = static_cast<int>(TaskThreads());
+  // A thread costs more to start than a small model takes to link: one part per block
+  // of triangles, up to one per core.
+  const int Parts = static_cast<int>(std::min<size_t>(TaskThreads(), Blocks));
   auto ForVertexRanges = [&](auto&& Body) {
     RunTasks(static_cast<size_t>(Parts), [&](size_t p) {
       const auto Lo = static_cast<std::int32_t>(std::int64_t{NV} * static_cast<int>(p) / Parts) + 1;
@@ -265,8 +269,8 @@ void TKelvaneTINModel::FillHeader(TKVXFileHeader& Header) const {
   Header.FileMinorVersion = kvx::MinorVersion;
   std::memcpy(Header.FileSignature, kvx::Signature, sizeof Header.FileSignature);
   std::strncpy(Header.DTMModelInternalName, ModelName.c_str(), kvx::NameSize - 1);
-  Header.CoordinateUnits = kvx::UnitMetres;
-  Header.VertexValueUnits = kvx::UnitMetres;
+  Header.CoordinateUnits = Units;
+  Header.VertexValueUnits = Units;
   Header.InterpolationMethod = kvx::InterpolationLinear;
   double MinX, MinY, MinZ, MaxX, MaxY, MaxZ;
   Vertices.GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);

@@ -17,6 +17,9 @@
 
 namespace conv {
 
+// Corners closer than this in each coordinate are one vertex, whatever the input format.
+inline constexpr double CoincidenceTolerance = 0.001;
+
 // An element that writes itself as one record of its section.
 class TKVXObject : public TBaseObject {
  public:
@@ -63,6 +66,8 @@ class TKVXVertices : public TOwnedObjectList {
   // AddVertex for N positions in order; Numbers receives their vertex numbers. Faster
   // than one at a time: it fetches what the coming positions will compare with.
   void AddVertices(const TPosition* P, size_t N, std::int32_t* Numbers);
+  // Positions merged so far (corners, three to a triangle read).
+  long long PositionsAdded() const { return FPositionsAdded; }
   // How many times a position was compared with a vertex while merging: the work of
   // the merge, which must not depend on where the positions lie.
   std::uint64_t Comparisons() const { return FIndex.Comparisons(); }
@@ -81,6 +86,7 @@ class TKVXVertices : public TOwnedObjectList {
 
  private:
   TCoincidenceIndex FIndex;
+  long long FPositionsAdded = 0;
 };
 
 class TKVXTriangle : public TKVXObject {
@@ -158,6 +164,8 @@ class TKelvaneTINModel : public TBaseObject {
   std::int64_t FileSize() const;
 
   std::string ModelName;
+  // The header's code of the unit of all three coordinates.
+  std::uint8_t Units = kvx::UnitMetres;
   TKVXVertices Vertices;
   TKVXTriangles Triangles;
   TKVXEdges Edges;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "ConvertProgress.h"
 #include "Parallel.h"
 
 namespace {
-constexpr double CoincidenceTolerance = 0.001;
-
 // Texts are read in pieces of at least this size, at most PieceCount of them.
 constexpr std::int64_t PieceMinimum = std::int64_t{8} << 20;
 constexpr std::int64_t PieceCount = 16;
@@ -194,6 +193,7 @@ bool TTextPasses::CheckPieces(size_t Need, std::ostream& Out) {
       ReadPieceAgain(P, FPieces[FChecked - 1].EndedAt);
     }
     if (P.BadLine != 0) {
+      if (FProgress) FProgress->EndLine();
       Out << "Error reading line " << FLines + P.BadLine << '\n';
       return false;
     }
@@ -211,6 +211,12 @@ bool TTextPasses::CheckPieces(size_t Need, std::ostream& Out) {
 }
 
 std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
+  TConvertProgress Progress(FReader.Limit());
+  FProgress = &Progress;
+  auto Report = [&](size_t Merged) {
+    Progress.Update(FChecked ? FPieces[FChecked - 1].Stop : 0,
+                    Merged ? FPieces[Merged - 1].Stop : 0);
+  };
   StartHelpers();
   // Piece 0 is read here, so that merging can begin at once. The index is set up for
   // the extents of the pieces checked so far, sized for the corners the whole text
@@ -227,24 +233,28 @@ std::unique_ptr<conv::TKelvaneTINModel> TTextPasses::Run(std::ostream& Out) {
   const std::int64_t ReadSoFar = std::max<std::int64_t>(FPieces[FChecked - 1].EndedAt, 1);
   const int Likely = ExpectedCount(static_cast<double>(FCorners) *
                                    static_cast<double>(FReader.Limit()) / ReadSoFar);
-  Model->Vertices.SetUpIndex(Likely, CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
+  Model->Vertices.SetUpIndex(Likely, conv::CoincidenceTolerance, FMaxY, FMaxX, FMinY, FMinX);
   ShareWithHelpers(Model.get(), conv::TKVXVertices::RoomBytesFor(static_cast<size_t>(Likely)));
   for (size_t i = 0; i < FPieces.size(); ++i) {
     if (!CheckPieces(i + 1, Out)) return nullptr;
+    Report(i);
     MergePiece(FPieces[i], *Model);
     {
       std::lock_guard<std::mutex> Hold(FLock);
       FMergedPieces = i + 1;
     }
     FChanged.notify_all();
+    Report(i + 1);
   }
   if (!CheckPieces(FPieces.size(), Out)) return nullptr;
   // Read errors anywhere come before this one.
   if (FLooseLine != 0) {
+    Progress.EndLine();
     Out << "Expected coordinates at line " << FLooseLine << '\n';
     return nullptr;
   }
   StopHelpers();
   Model->Vertices.ReleaseIndex();
+  Progress.Finish();
   return Model;
 }

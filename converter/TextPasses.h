@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConvertProgress.h"
 #include "CoordReader.h"
 #include "CornerStore.h"
 #include "KVXModel.h"
@@ -93,4 +94,7 @@ class TTextPasses {
   int FK = 0;
   int FV[3] = {0, 0, 0};
   std::vector<std::int32_t> FNumbers;
+
+  // The progress line of the run under way, ended before a message is printed.
+  TConvertProgress* FProgress = nullptr;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // An opaque RGB colour.
@@ -80,4 +81,14 @@ class TDrawSurface {
   // Logical resolution: 96 on a usual screen, the printer's resolution on paper.
   virtual int PixelsPerInchX() const = 0;
   virtual int PixelsPerInchY() const = 0;
+
+  // A surface for another thread, drawing lines (MoveTo and LineTo only) in this
+  // surface's current pen into the same picture; null when this surface cannot share
+  // its drawing, and then the caller draws here. The pen must not change while forks
+  // draw, and this surface is not used until they are joined.
+  virtual std::unique_ptr<TDrawSurface> Fork() { return nullptr; }
+  // Completes a fork's drawing, on this surface's thread, after the fork's thread is
+  // through with it. Within one pen in copy mode the order of lines does not show, so
+  // lines drawn by forks set the same pixels as the same lines drawn here.
+  virtual void Join(TDrawSurface& Fork) { (void)Fork; }
 };

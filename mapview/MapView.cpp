@@ -2,11 +2,13 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "PainterSurface.h"
@@ -115,6 +117,7 @@ void TMapView::RenderPicture() {
   QPainter P(&FPicture);
   P.setFont(font());
   TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
+  if (!FDirectPixels) Surface.SetDirectPixels(false);
   Paint(Surface);
 }
 
@@ -221,11 +224,14 @@ void TMapView::mousePressEvent(QMouseEvent* E) {
   const QPoint P = PixelOf(E);
   if (E->button() == Qt::LeftButton) FLeftPressed = true;
   MouseDown(ButtonOf(E->button()), ShiftOf(E), P.x(), P.y());
+  if (FDesktopNavigation && E->button() == Qt::MiddleButton && DragMode() == mmNone)
+    FNavigator.DragBegin(P.x(), P.y());
 }
 
 void TMapView::mouseMoveEvent(QMouseEvent* E) {
   const QPoint P = PixelOf(E);
   MouseMove(ShiftOf(E), P.x(), P.y());
+  if (E->buttons() & Qt::MiddleButton) FNavigator.DragMove(P.x(), P.y());
 }
 
 void TMapView::mouseReleaseEvent(QMouseEvent* E) {
@@ -235,7 +241,45 @@ void TMapView::mouseReleaseEvent(QMouseEvent* E) {
     IsClick = FLeftPressed && viewport()->rect().contains(P);
     FLeftPressed = false;
   }
+  if (E->button() == Qt::MiddleButton) FNavigator.DragEnd();
   MouseUp(ButtonOf(E->button()), ShiftOf(E), P.x(), P.y(), IsClick);
+}
+
+void TMapView::wheelEvent(QWheelEvent* E) {
+  if (!FDesktopNavigation) return TKelvaneCustomControl::wheelEvent(E);
+  // Touchpads report pixels: 120 of them count as one notch, so the zoom follows the
+  // finger smoothly instead of in steps.
+  const QPoint Pixels = E->pixelDelta(), Angle = E->angleDelta();
+  const double Steps = !Pixels.isNull() ? Pixels.y() / 120.0 : Angle.y() / 120.0;
+  const QPointF At = E->position();
+  FNavigator.Wheel(Steps, static_cast<int>(std::floor(At.x())),
+                   static_cast<int>(std::floor(At.y())));
+  E->accept();
+}
+
+void TMapView::keyPressEvent(QKeyEvent* E) {
+  if (!FDesktopNavigation || (E->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return TKelvaneCustomControl::keyPressEvent(E);
+  switch (E->key()) {
+    case Qt::Key_Left:
+      FNavigator.Pan(-0.1, 0);
+      break;
+    case Qt::Key_Right:
+      FNavigator.Pan(0.1, 0);
+      break;
+    case Qt::Key_Up:
+      FNavigator.Pan(0, 0.1);
+      break;
+    case Qt::Key_Down:
+      FNavigator.Pan(0, -0.1);
+      break;
+    case Qt::Key_Home:
+      SetView(true, TotalLeft(), TotalBottom(), 1);
+      break;
+    default:
+      return TKelvaneCustomControl::keyPressEvent(E);
+  }
+  E->accept();
 }
 
 void TMapView::mouseDoubleClickEvent(QMouseEvent* E) {

@@ -11,7 +11,10 @@
 //
 // Scroll bars: both are present with the range 0..1,000,000 once the view has a size.
 // Arrows and the groove step by the view's line and page steps, the ends jump, and a
-// dragged thumb moves the view only when it is released. The wheel does nothing.
+// dragged thumb moves the view only when it is released. The wheel does nothing, unless
+// the owner turns on desktop navigation (SetDesktopNavigation): then the wheel zooms
+// about the pointer, a middle-button drag pans in any mouse mode, and the arrow keys pan
+// and Home shows the whole area while the view has the focus (MapNavigator.h).
 //
 // Mouse: left-button drags zoom into a box (mmZoom) or pan (mmPan, hand cursor); the
 // mouse stays grabbed while a button is held, so positions beyond the edges arrive
@@ -25,6 +28,7 @@
 #include <QImage>
 
 #include "Kelbase.h"
+#include "MapNavigator.h"
 #include "MapViewCore.h"
 
 class QPrinter;
@@ -50,9 +54,18 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   // The picture as last drawn, band included (for tests and screenshots).
   const QImage& Picture() const { return FPicture; }
+  // Whether the picture's lines may be written straight into its memory (the default);
+  // false draws every line through the painter, the reference that tests and
+  // benchmarks compare with.
+  void SetDirectPixels(bool Allowed) { FDirectPixels = Allowed; }
   // The 32 x 32 hand shown in pan mode: black outline, white fill, an inverting cross
   // whose centre (2, 2) is the hot spot.
   static QCursor MakePanHandCursor();
+
+  // Wheel zoom, middle-button pan and key panning; off by default.
+  bool DesktopNavigation() const { return FDesktopNavigation; }
+  void SetDesktopNavigation(bool On) { FDesktopNavigation = On; }
+  TMapNavigator& Navigator() { return FNavigator; }
 
  protected:
   void paintEvent(QPaintEvent* E) override;
@@ -62,6 +75,8 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
   void mouseMoveEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
   void mouseDoubleClickEvent(QMouseEvent* E) override;
+  void wheelEvent(QWheelEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
 
   void DoRepaint() override;
   void DoScrollPosChanged(TScrollBarKind Bar) override;
@@ -75,6 +90,9 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   QImage FPicture;
   bool FPictureValid = false;
+  bool FDirectPixels = true;
   bool FLeftPressed = false;  // a left press in the view that a release may make a click
   QCursor FPanHand;
+  bool FDesktopNavigation = false;
+  TMapNavigator FNavigator{*this};
 };

@@ -139,6 +139,8 @@ class TMapViewCore {
   // The surface being drawn on: the view's picture on screen, the page while printing.
   // Set its pen colour before DrawLine/DrawCross. Null outside a paint or print.
   TDrawSurface* DrawCanvas() const { return FDrawCanvas; }
+  // Whether the drawing under way is a printed page (PrintPage), not the screen.
+  bool Printing() const { return FPrinting; }
   // Where the view draws: the client rectangle on screen, the map area while printing.
   const TDeviceRect& DrawRect() const { return FDrawRect; }
   int DrawWidth() const { return FDrawRect.Width(); }
@@ -146,7 +148,11 @@ class TMapViewCore {
 
   // Draws a world segment with the current pen, clipped to the visible window; false
   // (nothing drawn) when it lies wholly on the far side of one window edge.
-  bool DrawLine(double X1, double Y1, double X2, double Y2);
+  bool DrawLine(double X1, double Y1, double X2, double Y2) {
+    return DrawLineOn(*FDrawCanvas, X1, Y1, X2, Y2);
+  }
+  // DrawLine on a fork of DrawCanvas (TDrawSurface::Fork), from any thread.
+  bool DrawLineOn(TDrawSurface& Surface, double X1, double Y1, double X2, double Y2) const;
   // Draws an upright cross of CrossSize at a world point; false (nothing drawn) unless
   // the point is strictly inside the visible window.
   bool DrawCross(double X, double Y);
@@ -315,6 +321,7 @@ class TMapViewCore {
   int FClientWidth = 0, FClientHeight = 0;
   TDeviceRect FDrawRect{0, 0, 100, 100};
   TDrawSurface* FDrawCanvas = nullptr;
+  bool FPrinting = false;
 
   int FCrossSize = 6;
   int FDumbellSize = 10;

@@ -78,7 +78,8 @@ std::string FormatScaleLength(double L) {
   return Out.substr(0, 10);
 }
 
-bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
+bool TMapViewCore::DrawLineOn(TDrawSurface& Surface, double X1, double Y1, double X2,
+                              double Y2) const {
   const double L = FViewLeft, R = FViewRight, B = FViewBottom, T = FViewTop;
   if ((X1 <= L && X2 <= L) || (X1 >= R && X2 >= R) || (Y1 <= B && Y2 <= B) || (Y1 >= T && Y2 >= T))
     return false;
@@ -123,10 +124,10 @@ bool TMapViewCore::DrawLine(double X1, double Y1, double X2, double Y2) {
       DY[i] = ScaledOffset(PY[i], FViewBottom, FDrawRect.Height(), FViewHeight);
     }
   }
-  FDrawCanvas->MoveTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[0])),
-                      SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[0])));
-  FDrawCanvas->LineTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[1])),
-                      SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[1])));
+  Surface.MoveTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[0])),
+                 SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[0])));
+  Surface.LineTo(SaturateToInt(FDrawRect.Left + RoundHalfEven(DX[1])),
+                 SaturateToInt(FDrawRect.Bottom - RoundHalfEven(DY[1])));
   return true;
 }
 
@@ -288,6 +289,11 @@ void TMapViewCore::PrintPage(TDrawSurface& Page, const TPrintPageInfo& Info) {
   Page.TextOut(0, 0, " ");
   FDrawRect = PrintArea(Page, Info);
   FDrawCanvas = &Page;
+  FPrinting = true;
+  struct TPrinted {
+    bool& Flag;
+    ~TPrinted() { Flag = false; }
+  } Printed{FPrinting};
   Page.SetBrushStyle(TBrushStyle::bsClear);
   Page.Rectangle(FDrawRect.Left, FDrawRect.Top, FDrawRect.Right, FDrawRect.Bottom);
   if (!LeftCaption.empty() || !MiddleCaption.empty() || !RightCaption.empty()) {

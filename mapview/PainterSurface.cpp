@@ -5,28 +5,172 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 QColor ToQColor(TColor C) { return QColor(C.R, C.G, C.B); }
+
+// The pen of every line the painter draws for this surface, bar its colour.
+QPen LinePen(TColor C, int Width, TPenStyle Style) {
+  // Width 0 is Qt's one-pixel cosmetic pen, whatever the device's resolution.
+  QPen Pen(ToQColor(C), Width > 1 ? Width : 0);
+  Pen.setCapStyle(Qt::SquareCap);
+  Pen.setJoinStyle(Qt::MiterJoin);
+  if (Style == TPenStyle::psDot) Pen.setDashPattern({1, 1});
+  return Pen;
+}
+
+constexpr int Reach = TDirectPixels::Reach;
+constexpr int Side = 2 * Reach + 1;
+
+// The learnt patterns, one per step (DX, DY), shared by every surface of the program.
+struct TPatternTable {
+  std::mutex Learning;
+  std::array<std::atomic<bool>, Side * Side> Ready{};
+  std::array<std::vector<TDirectPixels::TPatternPixel>, Side * Side> Pixels;
+};
+TPatternTable& Patterns() {
+  static TPatternTable Table;
+  return Table;
+}
 }  // namespace
+
+QLineF TPainterSurface::PainterSegment(double X0, double Y0, double DX, double DY) {
+  const double AX = std::abs(DX), AY = std::abs(DY);
+  const double X = X0 + DX, Y = Y0 + DY;
+  if (AX >= AY) return QLineF(X0, Y0, X - (DX < 0 ? -1.0 : 1.0), Y - DY / AX);
+  return QLineF(X0, Y0, X - DX / AY, Y - (DY < 0 ? -1.0 : 1.0));
+}
+
+const std::vector<TDirectPixels::TPatternPixel>& TDirectPixels::Pattern(int DX, int DY) {
+  TPatternTable& T = Patterns();
+  const int Index = (DY + Reach) * Side + (DX + Reach);
+  if (!T.Ready[Index].load(std::memory_order_acquire)) {
+    const std::lock_guard<std::mutex> Lock(T.Learning);
+    if (!T.Ready[Index].load(std::memory_order_relaxed)) {
+      // The painter draws the line from the middle of a blank image of its own, with the
+      // pen and the hints of the surfaces that write patterns.
+      QImage Scratch(Side + 2, Side + 2, QImage::Format_RGB32);
+      Scratch.fill(Qt::white);
+      {
+        QPainter P(&Scratch);
+        P.setPen(LinePen(clBlack, 1, TPenStyle::psSolid));
+        P.setBrush(Qt::NoBrush);
+        const QLineF L = TPainterSurface::PainterSegment(Reach + 1, Reach + 1, DX, DY);
+        P.drawLines(&L, 1);
+      }
+      std::vector<TPatternPixel>& Pixels = T.Pixels[Index];
+      for (int Y = 0; Y < Scratch.height(); ++Y)
+        for (int X = 0; X < Scratch.width(); ++X)
+          if (Scratch.pixel(X, Y) != QColor(Qt::white).rgb())
+            Pixels.push_back(
+                {static_cast<std::int8_t>(X - Reach - 1), static_cast<std::int8_t>(Y - Reach - 1)});
+      T.Ready[Index].store(true, std::memory_order_release);
+    }
+  }
+  return T.Pixels[Index];
+}
 
 TPainterSurface::TPainterSurface(QPainter& Painter, int PpiX, int PpiY)
     : FPainter(Painter),
       FPpiX(PpiX > 0 ? PpiX : Painter.device()->logicalDpiX()),
       FPpiY(PpiY > 0 ? PpiY : Painter.device()->logicalDpiY()),
       FBatch(4096),
-      FPoints(4096) {}
+      FPoints(4096) {
+  SetDirectPixels(true);
+}
+
+void TPainterSurface::SetDirectPixels(bool Allowed) {
+  Flush();
+  FDirect.Bits = nullptr;
+  QPaintDevice* Device = FPainter.device();
+  if (Allowed && Device && Device->devType() == QInternal::Image && !FPainter.hasClipping() &&
+      FPainter.deviceTransform().isIdentity() && !FPainter.testRenderHint(QPainter::Antialiasing)) {
+    auto* Image = static_cast<QImage*>(Device);
+    // The painter holds the image's only copy while it paints, so this does not detach.
+    if (Image->format() == QImage::Format_RGB32 ||
+        Image->format() == QImage::Format_ARGB32_Premultiplied) {
+      FDirect.Bits = reinterpret_cast<std::uint32_t*>(Image->bits());
+      FDirect.Stride = Image->bytesPerLine() / 4;
+      FDirect.Width = Image->width();
+      FDirect.Height = Image->height();
+    }
+  }
+  UpdateDirectPen();
+}
+
+namespace {
+// A fork of a painter surface: writes what it can straight into the picture and keeps
+// the rest for the painter, which its parent draws on joining.
+class TForkedSurface : public TDrawSurface {
+ public:
+  TForkedSurface(const TDirectPixels& Direct, TColor Pen, int PpiX, int PpiY)
+      : FDirect(Direct), FPen(Pen), FPpiX(PpiX), FPpiY(PpiY) {}
+
+  void MoveTo(int X, int Y) override { FPos = {X, Y}; }
+  void LineTo(int X, int Y) override {
+    if (!FDirect.Line(FPos.x(), FPos.y(), X, Y)) FKept.push_back({FPos, QPoint(X, Y)});
+    FPos = {X, Y};
+  }
+  // The lines the parent's painter draws.
+  const std::vector<std::pair<QPoint, QPoint>>& Kept() const { return FKept; }
+
+  TColor PenColor() const override { return FPen; }
+  TColor FontColor() const override { return FPen; }
+  int PixelsPerInchX() const override { return FPpiX; }
+  int PixelsPerInchY() const override { return FPpiY; }
+  void SetPenColor(TColor) override { LinesOnly(); }
+  void SetPenMode(TPenMode) override { LinesOnly(); }
+  void SetPenWidth(int) override { LinesOnly(); }
+  void SetPenStyle(TPenStyle) override { LinesOnly(); }
+  void SetBrushStyle(TBrushStyle) override { LinesOnly(); }
+  void SetFontColor(TColor) override { LinesOnly(); }
+  void Rectangle(int, int, int, int) override { LinesOnly(); }
+  void TextOut(int, int, const std::string&) override { LinesOnly(); }
+  int TextWidth(const std::string&) override { return LinesOnly(), 0; }
+  int TextHeight(const std::string&) override { return LinesOnly(), 0; }
+
+ private:
+  [[noreturn]] static void LinesOnly() {
+    throw std::logic_error("A forked drawing surface draws lines in its parent's pen only");
+  }
+  const TDirectPixels FDirect;
+  const TColor FPen;
+  const int FPpiX, FPpiY;
+  QPoint FPos;
+  std::vector<std::pair<QPoint, QPoint>> FKept;
+};
+}  // namespace
+
+std::unique_ptr<TDrawSurface> TPainterSurface::Fork() {
+  if (!FDirectPen) return nullptr;
+  return std::make_unique<TForkedSurface>(FDirect, FPenColor, FPpiX, FPpiY);
+}
+
+void TPainterSurface::Join(TDrawSurface& Fork) {
+  for (const auto& [From, To] : dynamic_cast<TForkedSurface&>(Fork).Kept()) {
+    MoveTo(From.x(), From.y());
+    LineTo(To.x(), To.y());
+  }
+}
+
+void TPainterSurface::UpdateDirectPen() {
+  FDirectPen = FDirect.Bits != nullptr && FPenMode == TPenMode::pmCopy && FPenWidth <= 1 &&
+               FPenStyle == TPenStyle::psSolid;
+  FDirect.Pixel = 0xFF000000u | static_cast<std::uint32_t>(FPenColor.R) << 16 |
+                  static_cast<std::uint32_t>(FPenColor.G) << 8 | FPenColor.B;
+}
 
 TPainterSurface::~TPainterSurface() { Flush(); }
 
 void TPainterSurface::ApplyPen() {
   if (FPenApplied) return;
-  // Width 0 is Qt's one-pixel cosmetic pen, whatever the device's resolution.
-  QPen Pen(ToQColor(FPenColor), FPenWidth > 1 ? FPenWidth : 0);
-  Pen.setCapStyle(Qt::SquareCap);
-  Pen.setJoinStyle(Qt::MiterJoin);
-  if (FPenStyle == TPenStyle::psDot) Pen.setDashPattern({1, 1});
-  FPainter.setPen(Pen);
+  FPainter.setPen(LinePen(FPenColor, FPenWidth, FPenStyle));
   FPainter.setBrush(Qt::NoBrush);
   FPainter.setCompositionMode(FPenMode == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
                                                           : QPainter::CompositionMode_SourceOver);
@@ -52,24 +196,28 @@ void TPainterSurface::SetPenColor(TColor C) {
   if (C == FPenColor) return;
   StateChanging();
   FPenColor = C;
+  UpdateDirectPen();
 }
 
 void TPainterSurface::SetPenMode(TPenMode M) {
   if (M == FPenMode) return;
   StateChanging();
   FPenMode = M;
+  UpdateDirectPen();
 }
 
 void TPainterSurface::SetPenWidth(int W) {
   if (W == FPenWidth) return;
   StateChanging();
   FPenWidth = W;
+  UpdateDirectPen();
 }
 
 void TPainterSurface::SetPenStyle(TPenStyle S) {
   if (S == FPenStyle) return;
   StateChanging();
   FPenStyle = S;
+  UpdateDirectPen();
 }
 
 void TPainterSurface::SetBrushStyle(TBrushStyle S) { FBrushStyle = S; }

@@ -10,15 +10,70 @@
 // (on the same mathematical line), with a square cap that covers the start pixel. A step
 // of one pixel is just its start pixel, collected with the others for drawPoints (the
 // common case for a dense model at full view, and cheaper than a line).
+//
+// On a 32-bit image with no transform, clip or antialiasing (the screen picture), plain
+// one-pixel lines in copy mode skip the painter: a one-step line sets its start pixel
+// straight in the image's memory, and a short line sets the pixels the painter itself
+// set for the same line when it was first met (lines with integer start points are the
+// same pixels wherever they lie). Only long lines and lines near the image's border go
+// to the painter. The pixels are the painter's, at a fraction of its cost per line.
 #pragma once
 
 #include <QLineF>
 #include <QPoint>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "DrawSurface.h"
 
 class QPainter;
+
+// One-pixel lines of one colour written straight into a 32-bit image's memory.
+struct TDirectPixels {
+  // A pixel of a line's pattern, relative to its start pixel.
+  struct TPatternPixel {
+    std::int8_t X, Y;
+  };
+  // The longest line, along either axis, whose pixels are written directly.
+  static constexpr int Reach = 16;
+
+  std::uint32_t* Bits = nullptr;
+  std::ptrdiff_t Stride = 0;  // in pixels
+  int Width = 0, Height = 0;
+  std::uint32_t Pixel = 0;
+
+  // Sets the pixels of the line from (X0, Y0) to (X, Y), end pixel left out; false when
+  // the line must go to the painter (too long, or too near the image's border). Pixels
+  // are stored as atomics so that threads drawing into one picture at once are sound.
+  bool Line(int X0, int Y0, int X, int Y) const {
+    // In 64 bits: the ends may lie anywhere in the device range.
+    const long long DX = static_cast<long long>(X) - X0;
+    const long long DY = static_cast<long long>(Y) - Y0;
+    if (DX >= -1 && DX <= 1 && DY >= -1 && DY <= 1) {
+      // One step sets its start pixel; no step sets nothing.
+      if ((DX | DY) == 0) return true;
+      if (static_cast<unsigned>(X0) >= static_cast<unsigned>(Width) ||
+          static_cast<unsigned>(Y0) >= static_cast<unsigned>(Height))
+        return false;
+      Set(Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0);
+      return true;
+    }
+    if (DX < -Reach || DX > Reach || DY < -Reach || DY > Reach) return false;
+    // Every pattern lies within the box of its two ends.
+    if (X0 < Reach || Y0 < Reach || X0 >= Width - Reach || Y0 >= Height - Reach) return false;
+    std::uint32_t* Start = Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0;
+    for (const TPatternPixel& P : Pattern(static_cast<int>(DX), static_cast<int>(DY)))
+      Set(Start + static_cast<std::ptrdiff_t>(P.Y) * Stride + P.X);
+    return true;
+  }
+  void Set(std::uint32_t* P) const {
+    std::atomic_ref<std::uint32_t>(*P).store(Pixel, std::memory_order_relaxed);
+  }
+  // The pixels the painter sets for a line from (0, 0) by (DX, DY), learnt from the
+  // painter the first time the program meets that step.
+  static const std::vector<TPatternPixel>& Pattern(int DX, int DY);
+};
 
 class TPainterSurface : public TDrawSurface {
  public:
@@ -43,23 +98,21 @@ class TPainterSurface : public TDrawSurface {
 
   void MoveTo(int X, int Y) override { FPos = {X, Y}; }
   void LineTo(int X, int Y) override {
-    // One step back from (X, Y) along the major axis: exact there, the minor coordinate
-    // on the same line.
+    if (FDirectPen && FDirect.Line(FPos.x(), FPos.y(), X, Y)) {
+      FPos = {X, Y};
+      return;
+    }
     const double DX = static_cast<double>(X) - FPos.x();
     const double DY = static_cast<double>(Y) - FPos.y();
-    const double AX = DX < 0 ? -DX : DX, AY = DY < 0 ? -DY : DY;
-    if (AX <= 1 && AY <= 1) {
+    if (DX >= -1 && DX <= 1 && DY >= -1 && DY <= 1) {
       // One step (the common case for a dense model): just the start pixel.
-      if (AX + AY > 0) {
+      if (DX != 0 || DY != 0) {
         if (FPointCount == FPoints.size()) Flush();
         FPoints[FPointCount++] = FPos;
       }
-    } else if (AX >= AY) {
+    } else {
       if (FCount == FBatch.size()) Flush();
-      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), X - (DX < 0 ? -1.0 : 1.0), Y - DY / AX);
-    } else if (AY > AX) {
-      if (FCount == FBatch.size()) Flush();
-      FBatch[FCount++] = QLineF(FPos.x(), FPos.y(), X - DX / AY, Y - (DY < 0 ? -1.0 : 1.0));
+      FBatch[FCount++] = PainterSegment(FPos.x(), FPos.y(), DX, DY);
     }
     FPos = {X, Y};
   }
@@ -73,10 +126,25 @@ class TPainterSurface : public TDrawSurface {
   int PixelsPerInchX() const override { return FPpiX; }
   int PixelsPerInchY() const override { return FPpiY; }
 
+  // Forks write their lines' pixels directly; what they cannot, Join draws here.
+  std::unique_ptr<TDrawSurface> Fork() override;
+  void Join(TDrawSurface& Fork) override;
+
+  // Whether lines may be written straight into the image (true by default where the
+  // painter allows it); false sends every line through the painter, as a reference.
+  void SetDirectPixels(bool Allowed);
+  bool DirectPixels() const { return FDirect.Bits != nullptr; }
+
+  // The segment LineTo hands to the painter for a step of (DX, DY) from (X0, Y0), more
+  // than one pixel long: one step back from the end along the major axis (exact there,
+  // the minor coordinate on the same line).
+  static QLineF PainterSegment(double X0, double Y0, double DX, double DY);
+
  private:
   void StateChanging();
   void ApplyPen();
-
+  // The pen as it stands can be written directly.
+  void UpdateDirectPen();
   QPainter& FPainter;
   int FPpiX, FPpiY;
   TColor FPenColor = clBlack;
@@ -91,4 +159,7 @@ class TPainterSurface : public TDrawSurface {
   size_t FCount = 0;
   std::vector<QPoint> FPoints;  // one-step lines: their start pixel only
   size_t FPointCount = 0;
+
+  TDirectPixels FDirect;    // Bits null when lines may not be written directly
+  bool FDirectPen = false;  // direct pixels and a plain one-pixel pen in copy mode
 };

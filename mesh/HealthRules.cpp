@@ -70,8 +70,8 @@ bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver) {
   return true;
 }
 
-int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
-               THealthCheckReceiver& Receiver) {
+int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                THealthCheckReceiver& Receiver) {
   TCountingReceiver R(Receiver);
   const double MinN = Limits.MinNorthing, MaxN = Limits.MaxNorthing;
   const double MinE = Limits.MinEasting, MaxE = Limits.MaxEasting;
@@ -87,6 +87,13 @@ int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
     if (V->X < MinE || V->X > MaxE || V->Y < MinN || V->Y > MaxN)
       R.AddEntityProblem(hekPoint, V->Number, health::CoordinatesOutsideLimits, nullptr);
   }
+  return R.Count;
+}
+
+int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+               THealthCheckReceiver& Receiver) {
+  TCountingReceiver R(Receiver);
+  CheckLimits(Limits, Mesh, R);
   const TTriangles& Triangles = Mesh.Triangles();
   const int NT = Triangles.Count();
   for (int i = 0; i < NT; ++i) CheckTriangle(*Triangles.Triangle(i), R);

@@ -62,6 +62,10 @@ struct THealthLimits {
 // vertices and triangles carry the numbers.
 int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                THealthCheckReceiver& Receiver);
+// The rows of the header offsets and the points outside the limits: the first part of
+// CheckModel, for callers that check the triangles their own way.
+int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                THealthCheckReceiver& Receiver);
 // At most one row: the first test T fails. Returns whether a row was emitted.
 bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);
 

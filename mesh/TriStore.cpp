@@ -75,6 +75,13 @@ void TTriangleMesh::Clear() {
   FVertices->FreeAll();
 }
 
+void TTriangleMesh::ExchangeContent(TTriangleMesh& Other) {
+  FVertices->Exchange(*Other.FVertices);
+  FTriangles->Exchange(*Other.FTriangles);
+  std::swap(FIndex, Other.FIndex);
+  std::swap(FIndexValid, Other.FIndexValid);
+}
+
 void TTriangleMesh::BuildIndex() const {
   FIndex.Build(*FTriangles);
   FIndexValid = true;

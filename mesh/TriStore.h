@@ -158,6 +158,9 @@ class TTriangleMesh : public TBaseObject {
  protected:
   // For derived meshes that bring their own list classes.
   TTriangleMesh(std::unique_ptr<TTriVertices> AVertices, std::unique_ptr<TTriangles> ATriangles);
+  // Exchanges the vertices, triangles and search index with Other's; the list objects
+  // stay, only their items change hands, so the index still describes its triangles.
+  void ExchangeContent(TTriangleMesh& Other);
 
  private:
   std::unique_ptr<TTriVertices> FVertices;

@@ -92,7 +92,17 @@ void TKelvaneTINModel::LoadFromFile(const std::string& FileName) {
   LoadFromStream(Stream);
 }
 
-void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
+void TKelvaneTINModel::TakeLoaded(TKelvaneTINModel& Loaded) {
+  Clear();
+  ExchangeContent(Loaded);
+  FEdges->Exchange(*Loaded.FEdges);
+  FStartPoints->Exchange(*Loaded.FStartPoints);
+  FHeader = Loaded.FHeader;
+  FModelName = Loaded.FModelName;
+  Loaded.Clear();
+}
+
+void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress) {
   const std::int64_t HeaderAt = Stream.Position();
   TKVXFileHeader H;
   Stream.ReadBuffer(&H, sizeof H);
@@ -117,7 +127,7 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
   }
 
   TKelvaneTINModel Fresh;
-  Fresh.ReadSections(Data, Size, HeaderAt, H);
+  Fresh.ReadSections(Data, Size, HeaderAt, H, Progress);
   Clear();
   TakeContentOf(Fresh);
   FHeader = H;
@@ -126,7 +136,8 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream) {
 }
 
 void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
-                                    std::int64_t HeaderAt, const TKVXFileHeader& H) {
+                                    std::int64_t HeaderAt, const TKVXFileHeader& H,
+                                    TWorkProgress* Progress) {
   const int CoordWidth = H.VertexCoordinateSize, ValueWidth = H.VertexValueSize;
   const int VNumWidth = H.VertexNumberSize, TNumWidth = H.TriangleNumberSize;
   const int CoordBytes = kvx::RealBytes(CoordWidth);
@@ -149,9 +160,20 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
   CheckApart(Sections, HeaderAt);
   const TSection &VS = Sections[0], &TS = Sections[1], &ES = Sections[2], &SS = Sections[3];
 
+  // Progress counts records: vertices, triangles twice (made, then linked), edges, start
+  // points; reported every so many, so that the check costs nothing per record.
+  std::int64_t Total = 0, Done = 0;
+  for (const TSection& S : Sections) Total += std::max<std::int32_t>(S.Count, 0);
+  Total += std::max<std::int32_t>(TS.Count, 0);
+  auto Report = [&](std::int32_t i) {
+    if (Progress && (i & 0xFFFF) == 0) Progress->Step(Done + i, Total);
+  };
+  auto SectionDone = [&](std::int32_t Count) { Done += std::max<std::int32_t>(Count, 0); };
+
   // Vertices, numbered in file order.
   Vertices.SetCapacity(VS.Count);
   for (std::int32_t i = 0; i < VS.Count; ++i) {
+    Report(i);
     const std::uint8_t* P = VS.Record(Data, i);
     auto* V = new TKVXVertex(0, 0, 0);
     Vertices.Add(V);
@@ -160,16 +182,20 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
     V->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
     V->Z = kvx::DecodeReal(P + 2 * CoordBytes, ValueWidth);
   }
+  SectionDone(VS.Count);
 
   // Triangles: all exist before the first record is read, since a record may name a
   // neighbour with a higher number than its own.
   Triangles.SetCapacity(TS.Count);
   for (std::int32_t i = 0; i < TS.Count; ++i) {
+    Report(i);
     auto* T = new TKVXTriangle();
     Triangles.Add(T);
     T->Number = i + 1;
   }
+  SectionDone(TS.Count);
   for (std::int32_t i = 0; i < TS.Count; ++i) {
+    Report(i);
     const std::uint8_t* P = TS.Record(Data, i);
     auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
     for (int K = 1; K <= 3; ++K, P += VNumBytes)
@@ -181,15 +207,20 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
                       N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
     }
   }
+  SectionDone(TS.Count);
 
   // Boundary triangles.
   FEdges->SetCapacity(ES.Count);
-  for (std::int32_t i = 0; i < ES.Count; ++i)
+  for (std::int32_t i = 0; i < ES.Count; ++i) {
+    Report(i);
     FEdges->Add(ItemByNumber(Triangles, kvx::DecodeNumber(ES.Record(Data, i), TNumWidth)));
+  }
+  SectionDone(ES.Count);
 
   // Start points.
   FStartPoints->SetCapacity(SS.Count);
   for (std::int32_t i = 0; i < SS.Count; ++i) {
+    Report(i);
     const std::uint8_t* P = SS.Record(Data, i);
     auto* S = new TKVXStartPoint();
     FStartPoints->Add(S);

@@ -17,6 +17,7 @@
 #include "Pool.h"
 #include "Streams.h"
 #include "TriStore.h"
+#include "WorkProgress.h"
 
 // A file refused by the loader (not a KVX model, or another format version).
 class EKVXReadError : public Exception {
@@ -91,9 +92,14 @@ class TKelvaneTINModel : public TTriangleMesh {
   // reference into it stay as they were: the file is loaded into a fresh model whose
   // content replaces this one's only once everything has been read. Vertices and
   // triangles are numbered 1..n in file order; the search index is built.
-  void LoadFromStream(TStream& Stream);
+  // Progress, when given, hears of the records read every so many records and may
+  // cancel the load there (EWorkCancelled), which also leaves this model as it was.
+  void LoadFromStream(TStream& Stream, TWorkProgress* Progress = nullptr);
   // Reads the file into memory and loads it.
   void LoadFromFile(const std::string& FileName);
+  // Replaces this model's content, header, name and search index by Loaded's, which is
+  // left empty: how a model loaded elsewhere (on another thread) is shown in one step.
+  void TakeLoaded(TKelvaneTINModel& Loaded);
 
   TKVXVertices& KVXVertices() const { return static_cast<TKVXVertices&>(Vertices()); }
   TKVXTriangles& KVXTriangles() const { return static_cast<TKVXTriangles&>(Triangles()); }
@@ -107,7 +113,7 @@ class TKelvaneTINModel : public TTriangleMesh {
   // Fills this (fresh, empty) model from the stream's bytes; H, read at HeaderAt, has
   // passed the checks.
   void ReadSections(const std::uint8_t* Data, std::int64_t Size, std::int64_t HeaderAt,
-                    const TKVXFileHeader& H);
+                    const TKVXFileHeader& H, TWorkProgress* Progress);
   // Exchanges the content of the four lists with Source's (this model's are empty):
   // the list objects stay, only their items change hands.
   void TakeContentOf(TKelvaneTINModel& Source);

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core fonts-liberation
   hyperfine time

@@ -15,16 +15,8 @@ conv=$build/converter/CoordsToKVX
 base=$build/bench/converter/parse_baseline
 pairs=5
 
-# wall time (s) and peak RSS (KB) of one run
-run() {
-  { /usr/bin/time -f "%e %M" "$@" >/dev/null; } 2>&1 | tail -1
-}
-
-# awk: the median of a[1..k] (sorts a)
-median='function median(a, k,   i, j, x) {
-  for (i = 2; i <= k; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
-  return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
-}'
+# run (time and peak memory of one run) and median (awk)
+source "$(dirname "$0")/../timing.sh"
 
 sizes="316 1000"
 [ "${2:-}" = quick ] && sizes="100 316"

@@ -1,18 +1,25 @@
 // Main window benchmark on a large model: a mouse move (triangle search through the
 // index and the status text), a full repaint against a bare QPainter::drawLines of the
-// same device segments, and a repaint zoomed in 64 times against the full one.
+// same device segments, a repaint zoomed in 64 times against the full one, a wheel step
+// against a plain repaint at the same zoom (full extent to 64x), and the first picture
+// after a dropped file against one opened as File > Open opens it.
 //   viewer_bench MODEL.kvx
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "BenchTiming.h"
 #include "BenchWindow.h"
+#include "MapNavigator.h"
 #include "MapView.h"
 #include "RecordingSurface.h"
 #include "TINMap.h"
@@ -84,6 +91,14 @@ int main(int argc, char** argv) {
   std::printf(
       "full repaint: %.1f ms for %zu segments; bare drawLines %.1f ms; ratio %.2f (limit 1.5)\n",
       Full * 1e3, ModelSegments(Rec, Decoration), Base * 1e3, Full / Base);
+  // The same repaint with every line through the painter: the earlier drawing path.
+  V.SetDirectPixels(false);
+  const double Painter = BestSeconds(5, [&] { V.Repaint(); });
+  V.SetDirectPixels(true);
+  std::printf(
+      "full repaint through the painter: %.1f ms; direct pixels take %.2f of it "
+      "(limit 100 ms)\n",
+      Painter * 1e3, Full / Painter);
 
   // Zoomed in 64 times about the middle.
   V.ZoomAbout(false, (V.ExtentMinX() + V.ExtentMaxX()) / 2, (V.ExtentMinY() + V.ExtentMaxY()) / 2,
@@ -93,5 +108,60 @@ int main(int argc, char** argv) {
   const double Near = BestSeconds(9, [&] { V.Repaint(); });
   std::printf("zoom 64 repaint: %.2f ms for %zu segments; %.1f%% of the full repaint (limit 5%%)\n",
               Near * 1e3, ModelSegments(Zoomed, Decoration), 100 * Near / Full);
+
+  // A wheel step (one notch in, about the middle, ending at the zoom) against a plain
+  // repaint at that zoom. Each notch starts from the zoom one notch out.
+  const int CX = V.viewport()->width() / 2, CY = V.viewport()->height() / 2;
+  const double MidX = (V.ExtentMinX() + V.ExtentMaxX()) / 2;
+  const double MidY = (V.ExtentMinY() + V.ExtentMaxY()) / 2;
+  double Worst = 0;
+  for (double Z = 1; Z <= 64; Z *= 2) {
+    V.ZoomAbout(false, MidX, MidY, Z);
+    const double Plain = BestSeconds(5, [&] { V.Repaint(); });
+    // Only the notch is timed (it repaints, as every view change does), each from the
+    // view one notch out.
+    double StepOnly = 1e30;
+    for (int i = 0; i < 5; ++i) {
+      V.ZoomAbout(false, MidX, MidY, Z / TMapNavigator::kStepFactor);
+      StepOnly = std::min(StepOnly, BestSeconds(1, [&] { V.Navigator().Wheel(1, CX, CY); }));
+    }
+    Worst = std::max(Worst, StepOnly / Plain);
+    std::printf("zoom %2gx: wheel step %.2f ms, plain repaint %.2f ms, ratio %.2f\n", Z,
+                StepOnly * 1e3, Plain * 1e3, StepOnly / Plain);
+  }
+  std::printf("wheel step against plain repaint: worst ratio %.2f (limit 1.10)\n", Worst);
+
+  // First picture: a drop against File > Open (the dialog's answer handed to the load).
+  bool Painted = false;
+  const auto OldPaint = V.OnPaint;
+  V.OnPaint = [&] {
+    OldPaint();
+    Painted = true;
+  };
+  auto FirstPicture = [&](const std::function<void()>& Start) {
+    return BestSeconds(3, [&] {
+      Core.ZoomIn();  // a different view, so that the load's own picture is new
+      App.processEvents();
+      Painted = false;
+      Start();
+      while (!Painted) App.processEvents(QEventLoop::AllEvents, 5);
+    });
+  };
+  const QString Name = QString::fromLocal8Bit(argv[1]);
+  const double Open = FirstPicture([&] { W.LoadModelFile(Name); });
+  const double Drop = FirstPicture([&] {
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Name)});
+    const QPoint P = W.rect().center();
+    QDragEnterEvent Enter(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W, &Enter);
+    QDropEvent D(P, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&W, &D);
+  });
+  std::printf(
+      "first picture: after a drop %.0f ms, after File > Open %.0f ms, ratio %.2f "
+      "(limit 1.10)\n",
+      Drop * 1e3, Open * 1e3, Drop / Open);
+  V.OnPaint = OldPaint;
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "MapView.h"
 #include "PainterSurface.h"
@@ -66,6 +68,84 @@ TEST(PainterSurface, LineToLeavesOutTheEndPixelInEveryDirection) {
       EXPECT_TRUE(IsDark(Image.pixel(50, 50))) << DX << "," << DY;
       EXPECT_FALSE(IsDark(Image.pixel(50 + DX, 50 + DY))) << DX << "," << DY;
     }
+}
+
+// The lines written straight into the image set exactly the pixels the painter sets:
+// every step within reach and beyond, at the borders and off the image, in several
+// colours with exclusive-or, dotted and wide lines in between.
+TEST(PainterSurface, DirectPixelsAreThePaintersPixels) {
+  std::mt19937 Rng(11);
+  std::uniform_int_distribution<int> Pos(-30, 150), Step(-40, 40), Pick(0, 19);
+  struct TLine {
+    int X0, Y0, X1, Y1, Kind;
+  };
+  std::vector<TLine> Lines;
+  for (int DX = -20; DX <= 20; ++DX)
+    for (int DY = -20; DY <= 20; ++DY) Lines.push_back({60, 50, 60 + DX, 50 + DY, 0});
+  for (int i = 0; i < 20000; ++i) {
+    const int X = Pos(Rng), Y = Pos(Rng);
+    Lines.push_back(
+        {X, Y, X + Step(Rng) / (1 + Pick(Rng)), Y + Step(Rng) / (1 + Pick(Rng)), Pick(Rng)});
+  }
+  // Ends at the far edges of the device range.
+  Lines.push_back({5, 5, 2147483647, -2147483647 - 1, 0});
+  Lines.push_back({2147483647, 5, -2147483647 - 1, 5, 1});
+  auto Draw = [&](bool Direct, QImage::Format Format) {
+    QImage Image(120, 110, Format);
+    Image.fill(Qt::white);
+    QPainter P(&Image);
+    {
+      TPainterSurface S(P, 96, 96);
+      S.SetDirectPixels(Direct);
+      EXPECT_EQ(S.DirectPixels(), Direct);
+      const TColor Colours[] = {clGreen, clBlue, clRed, clBlack};
+      for (const TLine& L : Lines) {
+        S.SetPenColor(Colours[L.Kind % 4]);
+        S.SetPenMode(L.Kind == 17 ? TPenMode::pmXor : TPenMode::pmCopy);
+        S.SetPenStyle(L.Kind == 18 ? TPenStyle::psDot : TPenStyle::psSolid);
+        S.SetPenWidth(L.Kind == 19 ? 3 : 1);
+        S.MoveTo(L.X0, L.Y0);
+        S.LineTo(L.X1, L.Y1);
+      }
+    }
+    P.end();
+    return Image;
+  };
+  for (QImage::Format Format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    const QImage Reference = Draw(false, Format), Direct = Draw(true, Format);
+    ASSERT_EQ(Reference.size(), Direct.size());
+    int Differ = 0;
+    for (int Y = 0; Y < Reference.height(); ++Y)
+      for (int X = 0; X < Reference.width(); ++X)
+        Differ += Reference.pixel(X, Y) != Direct.pixel(X, Y);
+    EXPECT_EQ(Differ, 0) << Format;
+    EXPECT_GT(CountDark(Reference), 1000);
+  }
+}
+
+// Where the painter transforms, clips or smooths, or the device is not an image, every
+// line goes through the painter.
+TEST(PainterSurface, DirectPixelsOnlyOnAPlainImage) {
+  QImage Image = WhiteImage();
+  {
+    QPainter P(&Image);
+    EXPECT_TRUE(TPainterSurface(P, 96, 96).DirectPixels());
+    P.setClipRect(10, 10, 20, 20);
+    EXPECT_FALSE(TPainterSurface(P, 96, 96).DirectPixels());
+  }
+  {
+    QPainter P(&Image);
+    P.translate(1, 0);
+    EXPECT_FALSE(TPainterSurface(P, 96, 96).DirectPixels());
+  }
+  {
+    QPainter P(&Image);
+    P.setRenderHint(QPainter::Antialiasing);
+    EXPECT_FALSE(TPainterSurface(P, 96, 96).DirectPixels());
+  }
+  QImage Indexed(50, 50, QImage::Format_RGB888);
+  QPainter P(&Indexed);
+  EXPECT_FALSE(TPainterSurface(P, 96, 96).DirectPixels());
 }
 
 TEST(PainterSurface, XorOutlineSetsEveryPixelOnceAndTwiceRestores) {

@@ -487,3 +487,93 @@ TEST(TINModel, ReloadReplacesEverything) {
   const double EastingOffset = M.Header().EastingOffsetValue;  // a packed field: copied
   EXPECT_EQ(EastingOffset, 100);
 }
+
+namespace {
+// Reports of a load, and a cancel at report number CancelAt (1-based; 0 never).
+class TRecordedProgress : public TWorkProgress {
+ public:
+  explicit TRecordedProgress(int CancelAt = 0) : FCancelAt(CancelAt) {}
+  std::vector<std::pair<std::int64_t, std::int64_t>> Steps;
+
+ protected:
+  void Reported(std::int64_t Done, std::int64_t Total) override {
+    Steps.emplace_back(Done, Total);
+    if (static_cast<int>(Steps.size()) == FCancelAt) Cancel();
+  }
+
+ private:
+  int FCancelAt;
+};
+
+// The square with enough unused vertices that every section's loop reports more than once.
+TFixture ManyRecords() {
+  TFixture F = TFixture::Square();
+  for (int i = 0; i < 140000; ++i) F.Vertices.push_back({500000.0 + i % 20, 4000000, 1});
+  F.Name = "Many";
+  return F;
+}
+}  // namespace
+
+TEST(TINModel, ProgressCountsEveryRecordAndRisesToTheEnd) {
+  const TFixture F = ManyRecords();
+  TKelvaneTINModel M;
+  TRecordedProgress P;
+  const auto Bytes = F.Bytes();
+  TMemoryStream Stream(Bytes.data(), Bytes.size());
+  M.LoadFromStream(Stream, &P);
+  ExpectModel(M, F);
+  // 140004 vertices report at 0, 65536 and 131072; each triangle loop, the edges and the
+  // start points once; every report against the same total of records.
+  ASSERT_EQ(P.Steps.size(), 7u);
+  const std::int64_t Total = 140004 + 2 * 2 + 2 + 2;
+  for (size_t i = 0; i < P.Steps.size(); ++i) {
+    EXPECT_EQ(P.Steps[i].second, Total);
+    if (i > 0) {
+      EXPECT_GT(P.Steps[i].first, P.Steps[i - 1].first);
+    }
+  }
+  EXPECT_EQ(P.Steps[1].first, 65536);
+  EXPECT_LT(P.Steps.back().first, Total);
+  EXPECT_DOUBLE_EQ(P.Fraction(), double(P.Steps.back().first) / double(Total));
+}
+
+TEST(TINModel, CancelAtAnyReportLeavesTheModelAlone) {
+  const auto Bytes = ManyRecords().Bytes();
+  TKelvaneTINModel M;
+  Load(M, TFixture::Square().Bytes());
+  const TSnapshot Before(M);
+  for (int At = 1; At <= 7; ++At) {
+    SCOPED_TRACE(At);
+    TRecordedProgress P(At);
+    TMemoryStream Stream(Bytes.data(), Bytes.size());
+    EXPECT_THROW(M.LoadFromStream(Stream, &P), EWorkCancelled);
+    EXPECT_EQ(P.Steps.size(), static_cast<size_t>(At));
+    Before.ExpectSame(M);
+  }
+}
+
+TEST(TINModel, TakeLoadedHandsOverContentNameAndIndex) {
+  TKelvaneTINModel Shown, Loaded;
+  Load(Shown, ManyRecords().Bytes());
+  Load(Loaded, TFixture::Square().Bytes());
+  const TTriangle* First = Loaded.Triangles().Triangle(0);
+  const void* Lists[] = {&Shown.Vertices(), &Shown.Triangles(), &Shown.Edges(),
+                         &Shown.StartPoints()};
+  Shown.TakeLoaded(Loaded);
+  ExpectModel(Shown, TFixture::Square());
+  const std::int32_t Vertices = Shown.Header().NumberOfVertices;  // a packed field: copied
+  EXPECT_EQ(Vertices, 4);
+  EXPECT_EQ(Shown.Triangles().Triangle(0), First);
+  const void* After[] = {&Shown.Vertices(), &Shown.Triangles(), &Shown.Edges(),
+                         &Shown.StartPoints()};
+  EXPECT_TRUE(std::equal(std::begin(Lists), std::end(Lists), std::begin(After)));
+  double Z = 0;
+  EXPECT_EQ(Shown.FindTriangle(500015, 4000005, Z), First);
+  EXPECT_EQ(Shown.Index().Count(), 2);
+  // The other model is left empty, its index too.
+  EXPECT_EQ(Loaded.Vertices().Count() + Loaded.Triangles().Count() + Loaded.Edges().Count() +
+                Loaded.StartPoints().Count(),
+            0);
+  EXPECT_EQ(Loaded.ModelName(), "");
+  EXPECT_EQ(Loaded.FindTriangle(500015, 4000005, Z), nullptr);
+}

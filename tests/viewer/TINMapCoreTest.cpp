@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <set>
 
+#include "MapLabels.h"
 #include "ModelFiles.h"
 #include "TINMapCore.h"
 #include "TINModel.h"
@@ -89,6 +92,20 @@ class TINMapCoreTest : public ::testing::Test {
     Core.MapMouseMove(x, y);
     Core.MapMouseDown(x, y);
     Core.MapMouseUp(x, y);
+  }
+  // A 30 x 30 grid of survey-sized coordinates, two right triangles with 2-unit legs
+  // to a square.
+  void LoadGrid() {
+    std::vector<TTriangleCorners> Grid;
+    for (int r = 0; r < 30; ++r)
+      for (int c = 0; c < 30; ++c) {
+        const double X = 500000 + c * 2.0, Y = 4000000 + r * 2.0;
+        Grid.push_back({{{X, Y, 1}, {X + 2, Y, 2}, {X, Y + 2, 3}}});
+        Grid.push_back({{{X + 2, Y, 2}, {X + 2, Y + 2, 4}, {X, Y + 2, 3}}});
+      }
+    const std::string F = Dir.File("grid.kvx");
+    WriteModelFile(F, Grid);
+    Core.LoadModelFile(F);
   }
   std::string LoadTwo() {
     const std::string F = Dir.File("two.kvx");
@@ -311,17 +328,7 @@ TEST_F(TINMapCoreTest, LayersInOrderAndColourWithSharedSidesOnce) {
 }
 
 TEST_F(TINMapCoreTest, ZoomedInDrawingVisitsFewerTrianglesButDrawsTheSame) {
-  // A 30 x 30 grid of survey-sized coordinates.
-  std::vector<TTriangleCorners> Grid;
-  for (int r = 0; r < 30; ++r)
-    for (int c = 0; c < 30; ++c) {
-      const double X = 500000 + c * 2.0, Y = 4000000 + r * 2.0;
-      Grid.push_back({{{X, Y, 1}, {X + 2, Y, 2}, {X, Y + 2, 3}}});
-      Grid.push_back({{{X + 2, Y, 2}, {X + 2, Y + 2, 4}, {X, Y + 2, 3}}});
-    }
-  const std::string F = Dir.File("grid.kvx");
-  WriteModelFile(F, Grid);
-  Core.LoadModelFile(F);
+  LoadGrid();
   for (TLayer L : {TLayer::Limits, TLayer::Edges, TLayer::StartPoints}) Core.ToggleLayer(L);
   const TColor Decoration{1, 2, 3};
   View.SetFontColor(Decoration);
@@ -366,4 +373,98 @@ TEST_F(TINMapCoreTest, AModelWithoutVerticesLoadsAndKeepsTheView) {
   Core.MapMouseMove(x, y);
   EXPECT_EQ(Core.HoverTriangle(), nullptr);
   View.Repaint();
+}
+
+TEST(MapLabelGrid, PlacesOnlyBoxesThatMeetNoPlacedBox) {
+  TLabelGrid Grid(200, 100, 16);
+  const struct {
+    TDeviceRect R;
+    bool Placed;
+  } Cases[] = {
+      {{10, 10, 40, 20}, true},
+      {{39, 19, 50, 30}, false},    // one shared pixel
+      {{40, 10, 60, 20}, true},     // touching on the right
+      {{10, 20, 40, 30}, true},     // touching below
+      {{0, 0, 200, 100}, false},    // over everything
+      {{-30, -5, 5, 5}, true},      // partly outside the grid
+      {{-20, -20, -10, 2}, false},  // meets the one before, outside the grid
+      {{150, 80, 260, 140}, true},
+      {{190, 90, 195, 95}, false},  // inside the one before, across cells
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.R.Left << "," << C.R.Top);
+    EXPECT_EQ(Grid.Place(C.R), C.Placed);
+  }
+  EXPECT_EQ(Grid.Placed().size(), 5u);
+}
+
+TEST_F(TINMapCoreTest, LabelsShowOnlyWhereTheyFitAndNeverOverlap) {
+  // Right triangles with 2-unit legs: inscribed circles 1.17 across.
+  LoadGrid();
+  const double Circle = 4 - 2 * std::sqrt(2.0);  // a + b - c for legs of 2
+  const TColor Decoration{1, 2, 3};
+  View.SetFontColor(Decoration);
+  auto Labels = [&] {
+    View.Repaint();
+    std::vector<TRecordingSurface::TText> L;
+    for (const auto& T : View.Screen.Texts())
+      if (!(T.Color == Decoration)) L.push_back(T);
+    return L;
+  };
+  auto ExpectApart = [&](const std::vector<TRecordingSurface::TText>& L) {
+    for (size_t i = 0; i < L.size(); ++i)
+      for (size_t j = i + 1; j < L.size(); ++j) {
+        const int W1 = View.Screen.CharWidth * int(L[i].Text.size());
+        const int W2 = View.Screen.CharWidth * int(L[j].Text.size());
+        const int H = View.Screen.LineHeight;
+        const bool Meet = L[i].X < L[j].X + W2 && L[j].X < L[i].X + W1 && L[i].Y < L[j].Y + H &&
+                          L[j].Y < L[i].Y + H;
+        ASSERT_FALSE(Meet) << L[i].Text << " and " << L[j].Text;
+      }
+  };
+  for (double Zoom : {1.0, 4.0, 6.0, 12.0, 32.0, 64.0}) {
+    SCOPED_TRACE(Zoom);
+    View.ZoomAbout(false, 500031, 4000029, Zoom);
+    const double Across = Circle * View.DrawWidth() / View.ViewWidth();
+    ASSERT_TRUE(std::abs(Across - 30) > 3) << "a zoom too near the threshold to tell";
+    const auto L = Labels();
+    if (Across < 30) {
+      EXPECT_TRUE(L.empty()) << Across;
+      continue;
+    }
+    ASSERT_FALSE(L.empty());
+    ExpectApart(L);
+    // Numbers of triangles in view, each once.
+    std::set<int> Seen;
+    for (const auto& T : L) {
+      const int N = std::stoi(T.Text);
+      EXPECT_TRUE(N >= 1 && N <= 1800) << T.Text;
+      EXPECT_TRUE(Seen.insert(N).second) << T.Text;
+      EXPECT_EQ(T.Color, clBlack);
+    }
+    if (Zoom == 64) {
+      // Far in, every triangle whose centre is in view has its number.
+      for (int p = 0; p < Core.Model().Triangles().Count(); ++p) {
+        const TTriangle* T = Core.Model().Triangles().Triangle(p);
+        const double CX = (T->Vertex(1)->X + T->Vertex(2)->X + T->Vertex(3)->X) / 3;
+        const double CY = (T->Vertex(1)->Y + T->Vertex(2)->Y + T->Vertex(3)->Y) / 3;
+        if (CX > View.ViewLeft() && CX < View.ViewRight() && CY > View.ViewBottom() &&
+            CY < View.ViewTop()) {
+          EXPECT_TRUE(Seen.count(T->Number)) << T->Number;
+        }
+      }
+    }
+  }
+  // Elevations as well: more labels, corner heights among them, still apart.
+  View.ZoomAbout(false, 500031, 4000029, 16);
+  const size_t Numbers = Labels().size();
+  Core.SetElevationLabels(true);
+  const auto L = Labels();
+  EXPECT_GT(L.size(), Numbers);
+  ExpectApart(L);
+  EXPECT_TRUE(std::any_of(L.begin(), L.end(), [](const auto& T) { return T.Text == "2.00"; }));
+  // Printed pages stay as they were: no labels there.
+  TRecordingSurface Page(600, 600);
+  View.PrintPage(Page, TPrintPageInfo{2000, 2000});
+  for (const auto& T : Page.Texts()) EXPECT_NE(T.Text, "2.00");
 }

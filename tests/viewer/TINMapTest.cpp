@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -271,4 +274,79 @@ TEST_F(TINMapWindow, HelpAboutShowsTheAboutBoxModally) {
   Window->About1->trigger();
   EXPECT_TRUE(WasModal);
   EXPECT_TRUE(Title.startsWith("About")) << Title.toStdString();
+}
+
+TEST_F(TINMapWindow, FileMenuOffersExportOnlyWithAModel) {
+  Open({});
+  QStringList Texts;
+  for (QAction* A : Window->menuBar()->actions().first()->menu()->actions()) Texts << A->text();
+  // Print and the recent files (none yet: their separator hidden) come before Exit.
+  EXPECT_EQ(Texts, (QStringList{"&Open...", "&Export...", "", "&Health check", "", "&Print...", "",
+                                "", "E&xit"}));
+  EXPECT_FALSE(Window->mnuFileExport->isEnabled());
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Window->LoadModelFile(QString::fromStdString(F));
+  EXPECT_TRUE(Window->mnuFileExport->isEnabled());
+  // A failed load keeps the model, and with it the export.
+  TErrorBoxWatcher Watcher;
+  Window->LoadModelFile(QString::fromStdString(Dir.File("missing.kvx")));
+  EXPECT_TRUE(Window->mnuFileExport->isEnabled());
+}
+
+TEST_F(TINMapWindow, ExportWritesTheChosenTypeAndAddsItsExtension) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({});
+  Window->LoadModelFile(QString::fromStdString(F));
+  struct {
+    const char* Typed;
+    const char* Filter;
+    const char* Written;
+    const char* Starts;
+  } const Cases[] = {
+      {"plain", "LandXML 1.2 (*.xml)", "plain.xml", "<?xml"},
+      {"mesh", "2DM mesh (*.2dm)", "mesh.2dm", "MESH2D\n"},
+      {"named.2dm", "LandXML 1.2 (*.xml)", "named.2dm", "MESH2D\n"},  // the name's own type
+      {"odd.txt", "2DM mesh (*.2dm)", "odd.txt", "MESH2D\n"},
+  };
+  for (const auto& C : Cases) {
+    int Dialogs = 0;
+    Window->RunExportDialog = [&](QString& Name, QString& Filter) {
+      ++Dialogs;
+      Name = QString::fromStdString(Dir.File(C.Typed));
+      Filter = C.Filter;
+      return true;
+    };
+    Window->mnuFileExport->trigger();
+    EXPECT_EQ(Dialogs, 1);
+    EXPECT_EQ(ReadFileText(Dir.File(C.Written)).rfind(C.Starts, 0), 0u) << C.Typed;
+  }
+  // The real dialog lists one filter per format, in the table's order.
+  EXPECT_EQ(TfrmTINMap::MakeExportDialog(nullptr)->nameFilters(),
+            (QStringList{"LandXML 1.2 (*.xml)", "2DM mesh (*.2dm)"}));
+}
+
+TEST_F(TINMapWindow, ExportErrorsGoToTheErrorBoxAndReplaceNothing) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  const std::string Model = ReadFileText(F);
+  Open({});
+  Window->LoadModelFile(QString::fromStdString(F));
+  std::filesystem::create_directory(Dir.File("folder.xml"));
+  for (const std::string& Target : {Dir.File("folder.xml"), F}) {
+    TErrorBoxWatcher Watcher;
+    Window->RunExportDialog = [&](QString& Name, QString& Filter) {
+      Name = QString::fromStdString(Target);
+      Filter = "LandXML 1.2 (*.xml)";
+      return true;
+    };
+    Window->mnuFileExport->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !Watcher.Text.isEmpty(); })) << Target;
+    EXPECT_TRUE(Watcher.Text.contains(QFileInfo(QString::fromStdString(Target)).fileName()))
+        << Watcher.Text.toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(ReadFileText(F), Model);
+  EXPECT_TRUE(std::filesystem::is_directory(Dir.File("folder.xml")));
 }

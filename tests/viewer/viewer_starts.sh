@@ -4,6 +4,9 @@
 set -u
 exe=$1 model=$2
 unset QT_QPA_PLATFORM
+# The viewer remembers recent files: keep them away from the user's own settings.
+XDG_CONFIG_HOME=$(mktemp -d) && export XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$0" "$1" &
   pid=$!

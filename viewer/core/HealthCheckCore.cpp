@@ -1,5 +1,6 @@
 #include "HealthCheckCore.h"
 
+#include "KVXModelCheck.h"
 #include "TINModel.h"
 #include "TriStore.h"
 #include "TriangleLink.h"
@@ -19,6 +20,7 @@ void THealthCheckCore::CheckModel(const TKVXFileHeader& Header, const TTriangleM
   FRows.resize(1);
   FRows.resize(2);  // a fresh empty row: nothing of the earlier run is left
   FModel = &Model;
+  FFindings.clear();
   ::CheckModel(Header, Model, *this);
   FSummary = HealthSummaryText(FProblemCount);
 }
@@ -51,4 +53,51 @@ void THealthCheckCore::StringGridClick(int Row) {
 
 void THealthCheckCore::StringGridDblClick() {
   if (FEvents.OnZoomToTriangle) FEvents.OnZoomToTriangle();
+}
+
+void THealthCheckCore::AddFindings(std::vector<TModelFinding> Findings) {
+  const int Count = FModel ? FModel->Triangles().Count() : 0;
+  for (const TModelFinding& F : Findings) {
+    if (FNextRow >= RowCount()) FRows.resize(FNextRow + GrowBy);
+    TRow& R = FRows[FNextRow++];
+    R.Entity = F.Triangle ? HealthEntityText(hekTriangle, F.Triangle)
+               : F.Vertex ? HealthEntityText(hekPoint, F.Vertex)
+                          : std::string("Model");
+    R.Problem = F.KindText + ": " + F.Detail;
+    R.Link = F.Triangle >= 1 && F.Triangle <= Count ? F.Triangle - 1 : -1;
+  }
+  FFindings.insert(FFindings.end(), std::make_move_iterator(Findings.begin()),
+                   std::make_move_iterator(Findings.end()));
+}
+
+std::unique_ptr<TModelCheckCopy> CopyForModelCheck(const TKelvaneTINModel& Model) {
+  auto C = std::make_unique<TModelCheckCopy>();
+  const TTriVertices& SV = Model.Vertices();
+  const TTriangles& ST = Model.Triangles();
+  TTriVertices& V = C->Mesh.Vertices();
+  TTriangles& T = C->Mesh.Triangles();
+  V.SetCapacity(SV.Count());
+  for (int i = 0; i < SV.Count(); ++i) {
+    const TTriVertex& S = *SV.Vertex(i);
+    auto* N = new TTriVertex(S.X, S.Y, S.Z);
+    N->Number = i + 1;
+    V.Add(N);
+  }
+  T.SetCapacity(ST.Count());
+  for (int i = 0; i < ST.Count(); ++i) {
+    auto* N = new TTriangle();
+    N->Number = i + 1;
+    T.Add(N);
+  }
+  // The loader numbers vertices and triangles by list position.
+  for (int i = 0; i < ST.Count(); ++i) {
+    const TTriangle& S = *ST.Triangle(i);
+    TTriangle& N = *T.Triangle(i);
+    for (int K = 1; K <= 3; ++K) {
+      N.SetVertex(K, V.Vertex(S.Vertex(K)->Number - 1));
+      if (const TTriangle* B = S.Neighbour(K)) N.SetNeighbour(K, T.Triangle(B->Number - 1));
+    }
+  }
+  C->Input = ModelCheckInputOf(Model);
+  return C;
 }

@@ -11,10 +11,12 @@
 // a cleared model. The model is not owned.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HealthRules.h"
+#include "ModelCheck.h"
 #include "ToolLinks.h"
 
 class TTriangleMesh;
@@ -39,6 +41,13 @@ class THealthCheckCore : public THealthCheckReceiver {
   void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
                         TTriangle* Triangle) override;
 
+  // The whole-model check's findings as further rows after the rules' rows ("Triangle 7",
+  // "Plan overlap: overlaps triangle 9 in plan"), linked like them; the rules' count and
+  // summary stay as they are, FindingsSummaryText counts these by kind.
+  void AddFindings(std::vector<TModelFinding> Findings);
+  const std::vector<TModelFinding>& Findings() const { return FFindings; }
+  std::string FindingsSummary() const { return FindingsSummaryText(FFindings); }
+
   // A click on grid row Row: selects its triangle, if it has one.
   void StringGridClick(int Row);
   // A double click: zoom to the selected triangle (the first click selected it).
@@ -59,4 +68,13 @@ class THealthCheckCore : public THealthCheckReceiver {
   int FProblemCount = 0;
   int FNextRow = 1;
   std::string FSummary;
+  std::vector<TModelFinding> FFindings;
 };
+
+// A private copy of a model for the whole-model check on a worker thread: the viewer's
+// model may be reloaded meanwhile. Same list positions and numbers as the original.
+struct TModelCheckCopy {
+  TTriangleMesh Mesh;
+  TModelCheckInput Input;
+};
+std::unique_ptr<TModelCheckCopy> CopyForModelCheck(const TKelvaneTINModel& Model);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MapLabels.h"
 #include "MapViewCore.h"
+#include "Parallel.h"
 #include "Streams.h"
 #include "TINModel.h"
 #include "Utils.h"
@@ -34,8 +36,8 @@ void TTINMapCore::AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderI
   }
 }
 
-void TTINMapCore::LoadModelFile(const std::string& FileName) {
-  // Open first: a file that cannot be opened changes nothing.
+std::unique_ptr<TKelvaneTINModel> TTINMapCore::ReadModelFile(const std::string& FileName,
+                                                             TWorkProgress* Progress) {
   std::vector<std::uint8_t> Bytes;
   try {
     Bytes = ReadWholeFile(FileName);
@@ -46,23 +48,47 @@ void TTINMapCore::LoadModelFile(const std::string& FileName) {
     throw EFOpenError(CannotOpenText(FileName, "", false));
   }
   TMemoryStream Stream(Bytes.data(), Bytes.size());
-  // References into the model die with the load.
-  FSelectedTriangle = nullptr;
-  FHoverTriangle = nullptr;
-  FShell.SetZoomToTriangleEnabled(false);
-  if (FTriInfo) FTriInfo->ResetTriangleInfo();
-  // The contour worker reads the model: stop it before the model is refilled.
-  FTerrain->ModelChanging();
+  auto Loaded = std::make_unique<TKelvaneTINModel>();
+  Loaded->LoadFromStream(Stream, Progress);
+  return Loaded;
+}
+
+void TTINMapCore::LoadModelFile(const std::string& FileName) {
+  // A file that cannot be opened changes nothing (the open errors come before any
+  // reading); one that fails to load leaves the previous model whole.
+  std::unique_ptr<TKelvaneTINModel> Loaded;
   try {
-    // A failed load leaves the previous model whole.
-    FModel->LoadFromStream(Stream);
+    Loaded = ReadModelFile(FileName, nullptr);
+  } catch (const EFOpenError&) {
+    throw;
   } catch (...) {
-    FTerrain->ModelLoaded(false);
-    // The previous model is still whole, and so are the tool windows' rows into it;
-    // only the selection went, so the red triangle goes too.
-    FMap.Repaint();
+    LoadFailed();
     throw;
   }
+  ShowLoadedModel(*Loaded, FileName);
+}
+
+void TTINMapCore::DropModelReferences() {
+  FSelectedTriangle = nullptr;
+  FHoverTriangle = nullptr;
+  FHasMark = false;
+  FShell.SetZoomToTriangleEnabled(false);
+  if (FTriInfo) FTriInfo->ResetTriangleInfo();
+}
+
+void TTINMapCore::LoadFailed() {
+  // The previous model is still whole, and so are the tool windows' rows into it;
+  // only the selection went, so the red triangle goes too.
+  DropModelReferences();
+  FMap.Repaint();
+}
+
+void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& FileName) {
+  // References into the model die with the load.
+  DropModelReferences();
+  // The contour worker reads the model: stop it before the model is refilled.
+  FTerrain->ModelChanging();
+  FModel->TakeLoaded(Loaded);
   // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
   double MinZ, MaxZ;
@@ -166,6 +192,11 @@ void TTINMapCore::ToggleLayer(TLayer L) {
   FMap.Repaint();
 }
 
+void TTINMapCore::SetElevationLabels(bool On) {
+  FElevationLabels = On;
+  FMap.Repaint();
+}
+
 void TTINMapCore::ToggleTriangleInfo() {
   FTriInfoChecked = !FTriInfoChecked;
   FShell.SetTriangleInfoChecked(FTriInfoChecked);
@@ -207,7 +238,7 @@ std::uint8_t TTINMapCore::SideMask(const TTriangle& T, int Position) {
 
 void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly) {
   const std::uint8_t Mask = SideMask(T, Position) & (EdgesOnly ? OpenSideBits : SharedSideBits);
-  if (Mask) DrawMaskedSides(T, Mask);
+  if (Mask) DrawMaskedSides(*FMap.DrawCanvas(), T, Mask);
 }
 
 void TTINMapCore::BuildSideMasks() {
@@ -217,12 +248,13 @@ void TTINMapCore::BuildSideMasks() {
     FSideMasks[static_cast<size_t>(p)] = SideMask(*static_cast<const TTriangle*>(List.Items(p)), p);
 }
 
-void TTINMapCore::DrawMaskedSides(const TTriangle& T, std::uint8_t Mask) {
+void TTINMapCore::DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T,
+                                  std::uint8_t Mask) const {
   for (int k = 1; k <= 3; ++k) {
     if (!(Mask & (OpenSideBit(k) | SharedSideBit(k)))) continue;
     const TTriVertex* A = T.Vertex(k);
     const TTriVertex* B = T.Vertex(NextCorner(k));
-    FMap.DrawLine(A->X, A->Y, B->X, B->Y);
+    FMap.DrawLineOn(Surface, A->X, A->Y, B->X, B->Y);
   }
 }
 
@@ -234,10 +266,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   // Which sides each triangle draws was worked out once per load by the sharing rule
   // (DrawTriangleSides), so a paint reads one byte per triangle and no neighbours.
   const std::uint8_t Want = EdgesOnly ? OpenSideBits : SharedSideBits;
-  auto Visit = [&](int p) {
-    const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
-    if (Mask) DrawMaskedSides(*static_cast<const TTriangle*>(List.Items(p)), Mask);
-  };
+  TDrawSurface& Canvas = *FMap.DrawCanvas();
   // Only triangles whose boxes meet the visible window can draw anything there. When the
   // window takes in much of the model, visiting all in order is cheaper than asking the
   // index; what is drawn is the same either way.
@@ -246,20 +275,50 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   const double SeenArea = std::max(0.0, std::min(R, FModelMaxX) - std::max(L, FModelMinX)) *
                           std::max(0.0, std::min(T, FModelMaxY) - std::max(B, FModelMinY));
   if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
-    // The corners of a triangle lie anywhere in memory: ask for those a few triangles
-    // ahead while drawing this one, so the walk is not one cache miss after another.
-    constexpr int Ahead = 16;
-    for (int p = 0; p < Count; ++p) {
-      if (p + Ahead < Count && (FSideMasks[static_cast<size_t>(p + Ahead)] & Want)) {
-        const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
-        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+    // Triangles First..Stop-1 in order. The corners of a triangle lie anywhere in
+    // memory: ask for those a few triangles ahead while drawing this one, so the walk is
+    // not one cache miss after another.
+    auto Walk = [&](TDrawSurface& Surface, int First, int Stop) {
+      constexpr int Ahead = 16;
+      for (int p = First; p < Stop; ++p) {
+        if (p + Ahead < Stop && (FSideMasks[static_cast<size_t>(p + Ahead)] & Want)) {
+          const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
+          for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+        }
+        const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
+        if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
       }
-      Visit(p);
+    };
+    // A large model is drawn in parts on all cores, each part on a fork of the canvas;
+    // one pen, so the parts may draw in any order.
+    constexpr int PartSize = 1 << 16;
+    const size_t Parts = static_cast<size_t>((Count + PartSize - 1) / PartSize);
+    std::vector<std::unique_ptr<TDrawSurface>> Forks;
+    if (Parts >= 4 && TaskThreads() > 1) {
+      for (size_t i = 0; i < Parts; ++i) {
+        Forks.push_back(Canvas.Fork());
+        if (!Forks.back()) {
+          Forks.clear();
+          break;
+        }
+      }
     }
+    if (Forks.empty()) {
+      Walk(Canvas, 0, Count);
+      return;
+    }
+    RunTasks(Parts, [&](size_t i) {
+      const int First = static_cast<int>(i) * PartSize;
+      Walk(*Forks[i], First, std::min(Count, First + PartSize));
+    });
+    for (auto& F : Forks) Canvas.Join(*F);
     return;
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
-  for (int p : FVisible) Visit(p);
+  for (int p : FVisible) {
+    const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
+    if (Mask) DrawMaskedSides(Canvas, *static_cast<const TTriangle*>(List.Items(p)), Mask);
+  }
 }
 
 void TTINMapCore::MapPaint() {
@@ -291,5 +350,17 @@ void TTINMapCore::MapPaint() {
     Canvas->SetPenColor(clRed);
     DrawTriangleSides(*FSelectedTriangle, 0, false);
   }
+  if (FHasMark) {
+    Canvas->SetPenColor(clRed);
+    FMap.DrawCross(FMarkX, FMarkY);
+  }
   FTerrain->PaintOver();
+  // Labels last, over the lines; only on screen, where they can be read at this zoom.
+  if (!FMap.Printing() && LayerShown(TLayer::Triangles)) {
+    TLabelOptions Options;
+    Options.Elevations = FElevationLabels;
+    const double Area = (FModelMaxX - FModelMinX) * (FModelMaxY - FModelMinY);
+    if (Area > 0) Options.Density = FModel->Triangles().Count() / Area;
+    DrawMapLabels(FMap, *FModel, Options, FVisible);
+  }
 }

@@ -16,9 +16,11 @@
 #include "TerrainViews.h"
 #include "ToolLinks.h"
 
+class TDrawSurface;
 class TMapViewCore;
 class TKelvaneTINModel;
 class TTriangle;
+class TWorkProgress;
 
 // What the core needs of the form around it.
 class IMainWindowShell {
@@ -63,9 +65,27 @@ class TTINMapCore {
   // directory" or "... Not a regular file" for what is no file, the reader's messages
   // otherwise).
   void LoadModelFile(const std::string& FileName);
+  // The same load in halves, for loading on another thread. ReadModelFile opens and
+  // decodes the file into a model of its own (any thread; the errors above, and
+  // EWorkCancelled when Progress is cancelled); nothing shown changes. On the window's
+  // thread, ShowLoadedModel then shows that model in place of the current one (Loaded
+  // is left empty), or LoadFailed does what a file that opened but did not load does
+  // (the selection goes, the model stays).
+  static std::unique_ptr<TKelvaneTINModel> ReadModelFile(const std::string& FileName,
+                                                         TWorkProgress* Progress);
+  void ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& FileName);
+  void LoadFailed();
   void ShowModelName(const std::string& Name);
   void SelectTriangle(TTriangle* T);
   void ZoomToSelectedTriangle();
+
+  // Go to (TINMapGoTo.cpp): centres on triangle Number (1-based) at a zoom that shows
+  // it and selects it; or centres on a world point at the current zoom, marks it with a
+  // cross and selects the triangle under it, if any. A bad number throws EGoToError.
+  void GoToTriangle(int Number);
+  void GoToPoint(double X, double Y);
+  // The point of the last GoToPoint, until the next load.
+  bool HasMark() const { return FHasMark; }
 
   // Toolbar.
   void ZoomIn();
@@ -85,6 +105,10 @@ class TTINMapCore {
   // Layers (Options menu); each change repaints.
   bool LayerShown(TLayer L) const { return FLayers[static_cast<int>(L)]; }
   void ToggleLayer(TLayer L);
+  // Labels at high zoom (MapLabels.h): triangle numbers always, corner elevations when
+  // switched on (Options menu); each change repaints.
+  bool ElevationLabels() const { return FElevationLabels; }
+  void SetElevationLabels(bool On);
 
   // Tool windows from the Options and File menus.
   void ToggleTriangleInfo();
@@ -126,10 +150,15 @@ class TTINMapCore {
   // The sides the sharing rule draws for triangle T at list Position, as such bits.
   static std::uint8_t SideMask(const TTriangle& T, int Position);
   void BuildSideMasks();
-  void DrawMaskedSides(const TTriangle& T, std::uint8_t Mask);
+  // Drops every reference into the model, as a load does before the model changes.
+  void DropModelReferences();
+  void DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T, std::uint8_t Mask) const;
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
   std::vector<int> FVisible;  // scratch for the positions of a paint
   std::unique_ptr<TTerrainViews> FTerrain;
+  bool FElevationLabels = false;
+  bool FHasMark = false;
+  double FMarkX = 0, FMarkY = 0;
 };

@@ -1,5 +1,7 @@
 #include "TINMap.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include "ErrorBox.h"
 #include "Icons.h"
 #include "MapView.h"
+#include "ModelExport.h"
 #include "ProfileWindow.h"
 #include "TINModel.h"
 #include "Utils.h"
@@ -48,6 +51,7 @@ TfrmTINMap::TfrmTINMap(const QStringList& Arguments, QWidget* Parent)
   // The first view: outer size 515 x 392 at (301, 107).
   move(301, 107);
   resize(515, 392);
+  RestoreSettings();
 
   MapView1->OnPaint = [this] { FCore->MapPaint(); };
   MapView1->OnViewChanged = [this] { FCore->MapViewChanged(); };
@@ -204,6 +208,9 @@ void TfrmTINMap::CreateMapView(QWidget* Parent) {
 void TfrmTINMap::CreateMenus() {
   QMenu* File = menuBar()->addMenu("&File");
   Open1 = File->addAction("&Open...", this, &TfrmTINMap::Open1Click);
+  mnuFileExport = File->addAction("&Export...", this, &TfrmTINMap::mnuFileExportClick);
+  mnuFileExport->setShortcut(QKeySequence());
+  mnuFileExport->setEnabled(false);
   File->addSeparator();
   mnuFileHealthCheck = File->addAction("&Health check", this, [this] { FCore->ShowHealthCheck(); });
   File->addSeparator();
@@ -232,6 +239,9 @@ void TfrmTINMap::CreateMenus() {
   mnuOptionsFileHeader =
       Options->addAction("File &Header", this, [this] { FCore->ToggleFileHeader(); });
   mnuOptionsFileHeader->setCheckable(true);
+  CreateLabelOption(Options);
+
+  CreateViewMenu();
 
   QMenu* Help = menuBar()->addMenu("&Help");
   About1 = Help->addAction("&About", this, &TfrmTINMap::About1Click);
@@ -239,6 +249,7 @@ void TfrmTINMap::CreateMenus() {
        {Open1, mnuFileHealthCheck, Exit1, mnuOptionsEdges, mnuOptionsTriangles,
         mnuOptionsStartPoints, mnuOptionsLimits, TriangleInfo1, mnuOptionsFileHeader, About1})
     A->setShortcut(QKeySequence());
+  CreateShortcuts(File);
 }
 
 void TfrmTINMap::CreateStatusBar() {
@@ -250,6 +261,7 @@ void TfrmTINMap::CreateStatusBar() {
     L->setFrameShadow(QFrame::Sunken);
     statusBar()->addWidget(L);
   }
+  CreateLoadProgress();
   StatusPanel0->setObjectName("StatusPanel0");
   StatusPanel1->setObjectName("StatusPanel1");
 }
@@ -270,6 +282,7 @@ void TfrmTINMap::showEvent(QShowEvent* E) {
 
 void TfrmTINMap::FormShow() {
   FCore->AttachToolWindows(FTriInfo, FHeaderInfo, FHealthCheck);
+  RestoreToolWindows();
   if (FArguments.isEmpty()) return;
   // After the window is up, so that an error box has the window behind it.
   const QString First = FArguments.first();
@@ -277,15 +290,6 @@ void TfrmTINMap::FormShow() {
 }
 
 void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(this, Action); }
-
-void TfrmTINMap::LoadModelFile(const QString& FileName) {
-  Guarded([&] { FCore->LoadModelFile(FileName.toStdString()); });
-  // A new model drops the section line; its profile goes with it.
-  if (FProfileWindow && FCore->Terrain().ProfileLine().empty()) {
-    FProfileWindow->SetProfile({});
-    FProfileWindow->hide();
-  }
-}
 
 namespace {
 // "second" opens second.kvx, unless a file named just "second" is there: the name as
@@ -318,6 +322,46 @@ void TfrmTINMap::Open1Click() {
   const auto Dialog = MakeOpenDialog(this);
   if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return;
   LoadModelFile(Dialog->selectedFiles().first());
+}
+
+std::unique_ptr<QFileDialog> TfrmTINMap::MakeExportDialog(QWidget* Parent) {
+  auto D = std::make_unique<QFileDialog>(Parent, QStringLiteral("Export"));
+  D->setAcceptMode(QFileDialog::AcceptSave);
+  D->setFileMode(QFileDialog::AnyFile);
+  QStringList Filters;
+  for (const TExportFormatInfo& F : ExportFormats()) Filters << QString::fromUtf8(F.Filter);
+  D->setNameFilters(Filters);
+  return D;
+}
+
+void TfrmTINMap::mnuFileExportClick() {
+  QString FileName, Filter;
+  const bool Confirmed = RunExportDialog ? RunExportDialog(FileName, Filter) : [&] {
+    const auto Dialog = MakeExportDialog(this);
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return false;
+    FileName = Dialog->selectedFiles().first();
+    Filter = Dialog->selectedNameFilter();
+    return true;
+  }();
+  if (!Confirmed || FileName.isEmpty()) return;
+  // A name's own known extension decides the format; otherwise the chosen type does, and
+  // a name without any extension gets that type's.
+  const TExportFormatInfo* Format = ExportFormatOfFile(FileName.toStdString());
+  if (!Format) {
+    Format = &ExportFormats().front();
+    for (const TExportFormatInfo& F : ExportFormats())
+      if (Filter == QString::fromUtf8(F.Filter)) Format = &F;
+    if (QFileInfo(FileName).suffix().isEmpty()) FileName += QString::fromUtf8(Format->Extension);
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Guarded([&] {
+    struct stat Source {};
+    const bool HaveSource =
+        !FModelFileName.isEmpty() && ::stat(FModelFileName.toStdString().c_str(), &Source) == 0;
+    ExportModel(FCore->Model(), Format->Format, FileName.toStdString(),
+                HaveSource ? &Source : nullptr);
+  });
+  QApplication::restoreOverrideCursor();
 }
 
 QString TfrmTINMap::DefaultPdfFileName() {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "RecentFiles.h"
 #include "TINMapCore.h"
+#include "WorkProgress.h"
 
 class QAction;
 class QButtonGroup;
@@ -15,6 +17,9 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QSettings;
 class QToolButton;
 class TMapView;
 class TProfileWindow;
@@ -35,8 +40,20 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   TTINMapCore& Core() { return *FCore; }
   TMapView* MapView() const { return MapView1; }
 
-  // Loads a model file, reporting any error in the standard error box.
+  // Loads a model file, reporting any error in the standard error box. The file is read
+  // on a thread of its own while this window keeps running its events; a load that
+  // takes longer than ProgressDelayMs shows its progress and a Cancel in the status bar,
+  // and a cancelled load leaves the model shown as it was. The loaded model is shown
+  // here, on the window's thread. One load at a time: a request while one runs is
+  // ignored (the running one can be cancelled).
   void LoadModelFile(const QString& FileName);
+  bool Loading() const { return FLoad != nullptr; }
+  void CancelLoad();
+  int ProgressDelayMs = 500;
+  // Called on the loading thread at every progress report; tests cancel through it.
+  std::function<void(TWorkProgress&)> OnLoadStep;
+  QProgressBar* LoadProgressBar = nullptr;
+  QPushButton* btnCancelLoad = nullptr;
 
   // The File > Open dialog: models only, a name typed without extension gets ".kvx".
   static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* Parent);
@@ -46,6 +63,12 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
 
   // The print dialog; tests replace it. Returns whether the user confirmed.
   std::function<bool(QPrinter&)> RunPrintDialog;
+
+  // The File > Export dialog: a save dialog with one type filter per export format.
+  static std::unique_ptr<QFileDialog> MakeExportDialog(QWidget* Parent);
+  // The export dialog as run; tests replace it. Fills the chosen file name and type
+  // filter and returns whether the user confirmed.
+  std::function<bool(QString& FileName, QString& Filter)> RunExportDialog;
 
   // IMainWindowShell
   void SetCaption(const std::string& Caption) override;
@@ -69,25 +92,55 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   std::function<bool(TContourOptions&)> RunContourDialog;
   QAction *Open1, *mnuFileHealthCheck, *Exit1, *mnuOptionsEdges, *mnuOptionsTriangles,
       *mnuOptionsStartPoints, *mnuOptionsLimits, *TriangleInfo1, *mnuOptionsFileHeader, *About1;
+  QAction* mnuFileExport;  // enabled while a model is loaded
   QLabel *StatusPanel0, *StatusPanel1;
+
+  // Desktop habits (TINMapDesk.cpp): keyboard, the View menu, recent files, drag and
+  // drop, and settings remembered between runs.
+  QAction *Print1, *mnuViewZoomIn, *mnuViewZoomOut, *mnuViewZoomExtents, *mnuViewZoomPrevious,
+      *GoTo1, *mnuOptionsElevations;
+  // The recent-file items of the File menu, most recent first.
+  QList<QAction*> RecentFileActions() const { return FRecentActions; }
+  const TRecentFiles& RecentFiles() const { return FRecent; }
+  // Go to a triangle number or an easting, northing pair; bad input gets the error box.
+  void GoToText(const QString& Text);
+  // Asks for the Go to text; false when cancelled. Tests replace it.
+  std::function<bool(QString&)> RunGoToDialog;
+  // Where the viewer keeps its settings (the platform's usual place).
+  static std::unique_ptr<QSettings> OpenSettings();
+  // Saves the window geometries, layer switches, mouse mode and recent files.
+  void SaveSettings() const;
 
  public slots:
   void Open1Click();
+  void mnuFileExportClick();
   void About1Click();
   void btnPrintClick();
 
  protected:
   void showEvent(QShowEvent* E) override;
+  void closeEvent(QCloseEvent* E) override;
+  void dragEnterEvent(QDragEnterEvent* E) override;
+  void dropEvent(QDropEvent* E) override;
 
  private:
   void CreateToolBar(QWidget* Parent);
   void CreateMapView(QWidget* Parent);
   void CreateMenus();
   void CreateStatusBar();
+  void CreateViewMenu();
+  void CreateLabelOption(QMenu* Options);
+  void CreateShortcuts(QMenu* File);
+  void RestoreSettings();
+  void RestoreToolWindows();
+  void ShowRecentFiles();
+  void OpenRecent(const QString& FileName);
   void FormShow();
   void CreateTerrainControls(QMenu* Options);
   void ShowProfile(const std::vector<TProfilePoint>& Line);
   void EditContourOptions();
+  void CreateLoadProgress();
+  void ShowLoadProgress(bool Shown);
   // Runs a handler and reports what it throws.
   void Guarded(const std::function<void()>& Action);
 
@@ -101,4 +154,10 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   IHealthCheck* FHealthCheck = nullptr;
   bool FShown = false;
   TProfileWindow* FProfileWindow = nullptr;  // owned as a child window
+  QMenu* FFileMenu = nullptr;
+  QAction* FRecentSeparator = nullptr;
+  QList<QAction*> FRecentActions;
+  TRecentFiles FRecent;
+  TWorkProgress* FLoad = nullptr;  // the running load's, if any
+  QString FModelFileName;          // the loaded model's file: an export never replaces it
 };

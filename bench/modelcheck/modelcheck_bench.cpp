@@ -1,0 +1,53 @@
+// The whole-model check's speed, each figure a ratio against a measurement of the same
+// run:
+//   all       every check (health rules and the whole-model check) against the load
+//   growth    the whole-model check per triangle on the large model against the small
+//             one: near 1 when the cost grows linearly
+//   modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "KVXModelCheck.h"
+
+namespace {
+struct TFigures {
+  double Load, All, Whole;
+  int Triangles;
+};
+
+TFigures Measure(const char* File, int Repeats) {
+  TKelvaneTINModel Model;
+  TFigures F{};
+  F.Load = BestSeconds(Repeats, [&] { Model.LoadFromFile(File); });
+  F.Triangles = Model.Triangles().Count();
+  std::size_t Found = 0;
+  F.All = BestSeconds(Repeats, [&] {
+    std::vector<TModelFinding> Findings;
+    CheckKVXModel(Model, Findings);
+    Found = Findings.size();
+  });
+  const TModelCheckInput In = ModelCheckInputOf(Model);
+  F.Whole = BestSeconds(Repeats, [&] {
+    std::vector<TModelFinding> Findings;
+    CheckWholeModel(Model, In, Findings);
+  });
+  std::printf("%s: %d triangles, %zu findings, load %.3f s, all checks %.3f s, whole %.3f s\n",
+              File, F.Triangles, Found, F.Load, F.All, F.Whole);
+  return F;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]\n");
+    return 1;
+  }
+  const int Repeats = argc > 3 ? std::atoi(argv[3]) : 3;
+  const TFigures Large = Measure(argv[1], Repeats), Small = Measure(argv[2], Repeats);
+  std::printf("all checks / load (large): %.2f (target at most 1.5)\n", Large.All / Large.Load);
+  std::printf("growth per triangle, large / small: %.2f (near-linear: near 1)\n",
+              (Large.Whole / Large.Triangles) / (Small.Whole / Small.Triangles));
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "CliModel.h"
+
+#include <exception>
+
+namespace kvxcli {
+
+bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
+               std::initializer_list<TOptionSpec> Specs, TParsedArgs& Parsed, std::ostream& Err) {
+  bool OptionsEnded = false;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& A = Args[i];
+    if (OptionsEnded || A.size() < 2 || A[0] != '-') {
+      Parsed.Operands.push_back(A);
+      continue;
+    }
+    if (A == "--") {
+      OptionsEnded = true;
+      continue;
+    }
+    const size_t Eq = A.find('=');
+    const std::string Name = A.substr(0, Eq);
+    const TOptionSpec* Spec = nullptr;
+    for (const TOptionSpec& S : Specs)
+      if (Name == std::string("--") + S.Name) Spec = &S;
+    if (!Spec || (!Spec->TakesValue && Eq != std::string::npos)) {
+      Err << "kvx " << Command << ": unknown option " << A << "\n";
+      return false;
+    }
+    std::string Value;
+    if (Spec->TakesValue) {
+      if (Eq != std::string::npos) {
+        Value = A.substr(Eq + 1);
+      } else if (i + 1 < Args.size()) {
+        Value = Args[++i];
+      } else {
+        Err << "kvx " << Command << ": option " << Name << " needs a value\n";
+        return false;
+      }
+    }
+    Parsed.Options[Spec->Name] = Value;
+  }
+  return true;
+}
+
+bool LoadModel(const char* Command, const std::string& FileName, TKelvaneTINModel& Model,
+               std::ostream& Err) {
+  try {
+    Model.LoadFromFile(FileName);
+    return true;
+  } catch (const std::exception& E) {
+    // File errors name the file already; the loader's format errors do not.
+    const std::string Message = E.what();
+    Err << "kvx " << Command << ": ";
+    if (Message.find(FileName) == std::string::npos) Err << FileName << ": ";
+    Err << Message << "\n";
+    return false;
+  }
+}
+
+}  // namespace kvxcli

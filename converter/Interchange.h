@@ -1,0 +1,111 @@
+// Reading the two interchange formats the converter takes besides its corner text:
+// LandXML (a TIN <Surface> with <Pnts> and <Faces>) and 2DM (ND nodes, E3T elements).
+//
+// Both hand their faces' corners, three to a face in face order, to the same merge as
+// the corner text, so a surface gives the model its corner text would give. Errors
+// print "NAME line N: what was expected" and return null; nothing is thrown for bad
+// content. Memory grows with the points and faces, never with the size of the text.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CoincidenceIndex.h"
+
+namespace conv {
+class TKelvaneTINModel;
+}
+
+enum class TInputKind { CornerText, LandXML, Mesh2DM };
+
+// The kind of an input from its first bytes: after an optional UTF-8 byte order mark and
+// white space, "<?xml" or "<LandXML" is LandXML, the keyword MESH2D is 2DM; anything
+// else is the corner text.
+TInputKind DetectInputKind(const char* Head, size_t Size);
+
+// Bytes in blocks, from an open file (from its current position) or from memory.
+class TByteSource {
+ public:
+  explicit TByteSource(std::FILE* File) : FFile(File) {}
+  TByteSource(const char* Data, size_t Size) : FData(Data), FLeft(Size) {}
+  // Up to Count bytes; 0 at the end. Raises EReadError when the file cannot be read.
+  size_t Read(char* Buffer, size_t Count);
+  // Blocks of Preferred bytes, or fewer for a small text in memory.
+  size_t BlockSize(size_t Preferred) const {
+    return FFile ? Preferred : std::min(Preferred, FLeft + 1);
+  }
+
+ private:
+  std::FILE* FFile = nullptr;
+  const char* FData = nullptr;
+  size_t FLeft = 0;
+};
+
+// The linked model of one LandXML TIN surface: the one named Surface, or the first
+// when Surface is empty. Notes (invisible faces left out, disagreeing neighbour links)
+// go to Out before the model is returned.
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromLandXML(TByteSource& Source,
+                                                              const std::string& InputName,
+                                                              std::ostream& Out,
+                                                              const std::string& Surface = "");
+
+// The linked model of a 2DM mesh's triangles; other elements are counted in a note.
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromMesh2DM(TByteSource& Source,
+                                                              const std::string& InputName,
+                                                              std::ostream& Out);
+
+// Opens FileName and builds its model by its content's kind (the corner text too), as
+// the converter does; errors print and give null. For tests and other programs.
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromFile(const std::string& FileName,
+                                                           std::ostream& Out,
+                                                           const std::string& Surface = "");
+
+// The same for a file opened for reading at its start; InputName names it in messages.
+std::unique_ptr<conv::TKelvaneTINModel> BuildModelFromOpenFile(std::FILE* File,
+                                                               const std::string& InputName,
+                                                               std::ostream& Out,
+                                                               const std::string& Surface = "");
+
+namespace interchange {
+
+// Point ids to point numbers (0-based, in order of appearance). Ids that come in
+// ascending order (the usual case) cost nothing beyond a list; the first id out of order
+// moves them all to a hash map.
+class TPointIds {
+ public:
+  // False when Id is taken already.
+  bool Add(std::int64_t Id);
+  // The number of Id, or -1.
+  std::int64_t Find(std::int64_t Id) const;
+  size_t Count() const { return FCount; }
+
+ private:
+  std::vector<std::int64_t> FSorted;
+  std::unordered_map<std::int64_t, std::int64_t> FMap;
+  size_t FCount = 0;
+};
+
+// The points' plan extents and the merge index's set-up for Faces faces.
+void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TPosition>& Points,
+                std::int64_t Faces);
+// Merges the three corners of a face and adds its triangle (none when two corners merge);
+// the triangle's number, or 0.
+int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners);
+// An integer of at most 18 digits with an optional sign, the whole of [First, Last).
+bool ParseInteger(const char* First, const char* Last, std::int64_t& Value);
+// Splits [P, End) at white space into at most Max fields; the count of fields found, or
+// Max + 1 when there are more.
+int SplitFields(const char* P, const char* End, const char** First, const char** Last, int Max);
+
+// Both readers take the text in blocks of this size, and refuse an item (a P or F text,
+// a 2DM line) longer than LongestItem rather than keep it: memory stays bounded.
+inline constexpr size_t ReadBlock = size_t{1} << 20;
+inline constexpr size_t LongestItem = 4096;
+
+}  // namespace interchange

@@ -1,0 +1,168 @@
+#include "ModelExport.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "HeaderInfoCore.h"
+#include "ModelSummary.h"
+#include "SafeFile.h"
+#include "TextWriter.h"
+
+namespace {
+
+const TExportFormatInfo Formats[] = {
+    {TExportFormat::LandXML, "landxml", "LandXML 1.2 (*.xml)", ".xml", ".xml,.landxml",
+     WriteLandXML},
+    {TExportFormat::Mesh2DM, "2dm", "2DM mesh (*.2dm)", ".2dm", ".2dm", Write2DM},
+};
+
+bool SameText(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) ==
+                  std::tolower(static_cast<unsigned char>(Y));
+         });
+}
+
+// The model's name as UTF-8 (the header holds Latin-1), or a stand-in when it is empty:
+// both formats want a name.
+std::string SurfaceName(const TKelvaneTINModel& Model) {
+  const TKVXFileHeader& H = Model.Header();
+  const std::string Name = HeaderChars(H.DTMModelInternalName, sizeof H.DTMModelInternalName);
+  return Name.empty() ? "Surface" : Name;
+}
+
+// <Units> from the header's coordinate unit code (1 metres, 2 feet, 3 US survey feet);
+// a code the header format does not define is written as metres, LandXML's default.
+const char* UnitsElement(int Code) {
+  switch (Code) {
+    case kvx::UnitFeet:
+      return "<Imperial areaUnit=\"squareFoot\" linearUnit=\"foot\" volumeUnit=\"cubicFeet\" "
+             "temperatureUnit=\"fahrenheit\" pressureUnit=\"inHG\" "
+             "angularUnit=\"decimal degrees\" directionUnit=\"decimal degrees\"/>";
+    case kvx::UnitUSSurveyFeet:
+      return "<Imperial areaUnit=\"squareFoot\" linearUnit=\"USSurveyFoot\" "
+             "volumeUnit=\"cubicFeet\" temperatureUnit=\"fahrenheit\" pressureUnit=\"inHG\" "
+             "angularUnit=\"decimal degrees\" directionUnit=\"decimal degrees\"/>";
+    default:
+      return "<Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
+             "temperatureUnit=\"celsius\" pressureUnit=\"milliBars\" "
+             "angularUnit=\"decimal degrees\" directionUnit=\"decimal degrees\"/>";
+  }
+}
+
+int NumberOf(const TTriangle* T) { return T ? T->Number : 0; }
+
+}  // namespace
+
+std::span<const TExportFormatInfo> ExportFormats() { return Formats; }
+
+const TExportFormatInfo& ExportFormatInfo(TExportFormat Format) {
+  for (const TExportFormatInfo& F : Formats)
+    if (F.Format == Format) return F;
+  return Formats[0];
+}
+
+const TExportFormatInfo* ExportFormatNamed(std::string_view Name) {
+  for (const TExportFormatInfo& F : Formats)
+    if (SameText(Name, F.Name)) return &F;
+  return nullptr;
+}
+
+const TExportFormatInfo* ExportFormatOfFile(std::string_view FileName) {
+  const size_t Slash = FileName.find_last_of('/');
+  const std::string_view Base =
+      Slash == std::string_view::npos ? FileName : FileName.substr(Slash + 1);
+  const size_t Dot = Base.find_last_of('.');
+  if (Dot == std::string_view::npos || Dot == 0) return nullptr;
+  const std::string_view Ext = Base.substr(Dot);
+  for (const TExportFormatInfo& F : Formats) {
+    std::string_view List = F.Extensions;
+    while (!List.empty()) {
+      const size_t Comma = List.find(',');
+      if (SameText(Ext, List.substr(0, Comma))) return &F;
+      List = Comma == std::string_view::npos ? std::string_view() : List.substr(Comma + 1);
+    }
+  }
+  return nullptr;
+}
+
+void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now) {
+  const TModelSummary S = SummariseModel(Model);
+  char Date[16] = "1970-01-01", Time[16] = "00:00:00";
+  if (const std::tm* When = std::gmtime(&Now)) {
+    std::strftime(Date, sizeof Date, "%Y-%m-%d", When);
+    std::strftime(Time, sizeof Time, "%H:%M:%S", When);
+  }
+
+  TTextWriter W(Stream);
+  W << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" "
+       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+       "xsi:schemaLocation=\"http://www.landxml.org/schema/LandXML-1.2 "
+       "http://www.landxml.org/schema/LandXML-1.2/LandXML-1.2.xsd\" "
+       "version=\"1.2\" date=\""
+    << Date << "\" time=\"" << Time << "\">\n";
+  W << "  <Units>\n    " << UnitsElement(Model.Header().CoordinateUnits) << "\n  </Units>\n";
+  W << "  <Surfaces>\n    <Surface name=\"" << XmlEscaped(SurfaceName(Model)) << "\">\n";
+  W << "      <Definition surfType=\"TIN\" area2DSurf=\"";
+  W.Real(S.Area2D);
+  W << "\" area3DSurf=\"";
+  W.Real(S.Area3D);
+  W << '"';
+  if (S.HasVertices) {
+    W << " elevMin=\"";
+    W.Coordinate(S.MinZ);
+    W << "\" elevMax=\"";
+    W.Coordinate(S.MaxZ);
+    W << '"';
+  }
+  W << ">\n        <Pnts>\n";
+  const TTriVertices& Vertices = Model.Vertices();
+  for (int i = 0; i < Vertices.Count(); ++i) {
+    const TTriVertex* V = Vertices.Vertex(i);
+    W << "          <P id=\"" << V->Number << "\">";
+    W.Coordinates(V->Y, V->X, V->Z);
+    W << "</P>\n";
+  }
+  W << "        </Pnts>\n        <Faces>\n";
+  const TTriangles& Triangles = Model.Triangles();
+  for (int i = 0; i < Triangles.Count(); ++i) {
+    const TTriangle* T = Triangles.Triangle(i);
+    // The model's side k joins corners k and k + 1, which is LandXML's side order.
+    W << "          <F n=\"" << NumberOf(T->Neighbour(1)) << ' ' << NumberOf(T->Neighbour(2)) << ' '
+      << NumberOf(T->Neighbour(3)) << "\">" << T->Vertex(1)->Number << ' ' << T->Vertex(2)->Number
+      << ' ' << T->Vertex(3)->Number << "</F>\n";
+  }
+  W << "        </Faces>\n      </Definition>\n    </Surface>\n  </Surfaces>\n</LandXML>\n";
+  W.Flush();
+}
+
+void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t) {
+  // A quoted name cannot hold a quote or a line break: they become plain blanks.
+  std::string Name = SurfaceName(Model);
+  for (char& C : Name)
+    if (C == '"' || static_cast<unsigned char>(C) < 0x20) C = ' ';
+  TTextWriter W(Stream);
+  W << "MESH2D\nMESHNAME \"" << Name << "\"\n";
+  const TTriVertices& Vertices = Model.Vertices();
+  for (int i = 0; i < Vertices.Count(); ++i) {
+    const TTriVertex* V = Vertices.Vertex(i);
+    W << "ND " << V->Number << ' ';
+    W.Coordinates(V->X, V->Y, V->Z);
+    W << '\n';
+  }
+  const TTriangles& Triangles = Model.Triangles();
+  for (int i = 0; i < Triangles.Count(); ++i) {
+    const TTriangle* T = Triangles.Triangle(i);
+    W << "E3T " << T->Number << ' ' << T->Vertex(1)->Number << ' ' << T->Vertex(2)->Number << ' '
+      << T->Vertex(3)->Number << " 1\n";
+  }
+  W.Flush();
+}
+
+void ExportModel(const TKelvaneTINModel& Model, TExportFormat Format, const std::string& Target,
+                 const struct stat* Source) {
+  TSafeOutputFile File(Target, Source);
+  ExportFormatInfo(Format).Write(Model, File.Stream(), std::time(nullptr));
+  File.Commit();
+}

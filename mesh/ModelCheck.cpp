@@ -1,0 +1,725 @@
+#include "ModelCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <thread>
+
+#include "Parallel.h"
+
+namespace {
+
+// Distinct vertices closer than this in each coordinate should have been merged: the
+// converter's merge tolerance.
+constexpr double MergeTolerance = 0.001;
+// A little wider than the tolerance, so that two vertices within it, after the rounding
+// of the division, lie in the same or neighbouring columns.
+constexpr double ColumnWidth = MergeTolerance * 1.0078125;
+
+double Min3(double A, double B, double C) { return std::min({A, B, C}); }
+double Max3(double A, double B, double C) { return std::max({A, B, C}); }
+
+std::string Num(double V) {
+  char Buf[32];
+  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return std::string(Buf, R.ptr);
+}
+
+void PlanCentre(const TTriangle& T, double& X, double& Y) {
+  X = (T.Vertex(1)->X + T.Vertex(2)->X + T.Vertex(3)->X) / 3;
+  Y = (T.Vertex(1)->Y + T.Vertex(2)->Y + T.Vertex(3)->Y) / 3;
+}
+
+// Progress over the phases of the check, and its cancellation.
+class TRun {
+ public:
+  TRun(const TModelCheckControl& C, std::vector<TModelFinding>& Out) : FC(C), Findings(Out) {}
+  bool Cancelled() const { return FC.Cancel && FC.Cancel->load(std::memory_order_relaxed); }
+  // From a task on any thread: the progress is told on the checking thread only.
+  bool TaskStep(size_t Done, size_t N, int From, int To) {
+    if (FC.OnProgress && std::this_thread::get_id() == FThread) {
+      const int P = From + static_cast<int>((To - From) * Done / N);
+      if (P > FLast) FC.OnProgress(FLast = P);
+    }
+    return !Cancelled();
+  }
+  void Add(TFindingKind Kind, int Triangle, int Vertex, double X, double Y, std::string Detail) {
+    Findings.push_back(
+        TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)});
+  }
+  void AddAll(std::vector<std::vector<TModelFinding>>& Parts) {
+    for (auto& Part : Parts)
+      Findings.insert(Findings.end(), std::make_move_iterator(Part.begin()),
+                      std::make_move_iterator(Part.end()));
+  }
+
+ private:
+  const TModelCheckControl& FC;
+  const std::thread::id FThread = std::this_thread::get_id();
+  int FLast = -1;
+
+ public:
+  std::vector<TModelFinding>& Findings;
+};
+
+// List positions by element for a vertex or triangle list: the numbers when they are
+// the positions + 1 (as loaded), else a table sorted by address. Never a map of nodes.
+template <class T>
+class TPositions {
+ public:
+  explicit TPositions(const TObjectList& List) : FItems(static_cast<size_t>(List.Count())) {
+    bool Numbered = true;
+    for (int i = 0; i < List.Count(); ++i) {
+      FItems[i] = static_cast<const T*>(List.ObjectAt(i));
+      Numbered = Numbered && FItems[i]->Number == i + 1;
+    }
+    if (Numbered) return;
+    FSorted.reserve(FItems.size());
+    for (int i = 0; i < Count(); ++i) FSorted.push_back({FItems[i], i});
+    std::sort(FSorted.begin(), FSorted.end(), ByAddress);
+  }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const T& operator[](int i) const { return *FItems[i]; }
+  // -1 for none, -2 for an element that is not in the list.
+  int Of(const T* P) const {
+    if (P == nullptr) return -1;
+    if (FSorted.empty()) {
+      const int i = P->Number - 1;
+      return i >= 0 && i < Count() && FItems[i] == P ? i : -2;
+    }
+    const auto It = std::lower_bound(FSorted.begin(), FSorted.end(), TEntry{P, -1}, ByAddress);
+    return It != FSorted.end() && It->first == P ? It->second : -2;
+  }
+
+ private:
+  using TEntry = std::pair<const T*, int>;
+  static bool ByAddress(const TEntry& A, const TEntry& B) {
+    return std::less<const T*>()(A.first, B.first);
+  }
+  std::vector<const T*> FItems;
+  std::vector<TEntry> FSorted;
+};
+
+// The mesh as flat arrays by list position, read once: the checks then follow no
+// pointers, and the worker threads share nothing but these arrays.
+struct TFlatMesh {
+  TFlatMesh(const TTriangleMesh& Mesh) : Tris(Mesh.Triangles()), Verts(Mesh.Vertices()) {}
+  TPositions<TTriangle> Tris;
+  TPositions<TTriVertex> Verts;
+  std::vector<TPoint3D> Point;  // by vertex
+  std::vector<int> Corner;      // 3 per triangle: vertex positions (Of)
+  std::vector<int> Link;        // 3 per triangle: neighbour positions (Of)
+  int NT() const { return Tris.Count(); }
+  int NV() const { return Verts.Count(); }
+  bool CornersKnown(int t) const {
+    return Corner[3 * size_t(t)] >= 0 && Corner[3 * size_t(t) + 1] >= 0 &&
+           Corner[3 * size_t(t) + 2] >= 0;
+  }
+  const TPoint3D& At(int t, int K) const { return Point[Corner[3 * size_t(t) + K]]; }
+};
+
+// Splits 0..Count into chunks that RunTasks shares out; Work(Begin, End, Out) fills the
+// chunk's own output, and the outputs come back in chunk order, so the result does not
+// depend on the threads. False when cancelled.
+template <class TOut, class TWork>
+bool RunChunks(TRun& Run, size_t Count, int From, int To, std::vector<TOut>& Outs, TWork Work) {
+  const size_t Chunks = std::clamp<size_t>(Count / 8192, 1, 512);
+  Outs.assign(Chunks, TOut{});
+  std::atomic<size_t> Done{0};
+  RunTasks(Chunks, [&](size_t c) {
+    if (!Run.TaskStep(Done.load(), Chunks, From, To)) return;
+    Work(Count * c / Chunks, Count * (c + 1) / Chunks, Outs[c]);
+    ++Done;
+  });
+  return !Run.Cancelled();
+}
+
+bool BuildFlat(TFlatMesh& F, TRun& Run) {
+  const int NV = F.NV(), NT = F.NT();
+  F.Point.resize(NV);
+  F.Corner.resize(3 * size_t(NT));
+  F.Link.resize(3 * size_t(NT));
+  std::vector<char> Unused;
+  return RunChunks(Run, NV, 0, 3, Unused,
+                   [&](size_t B, size_t E, char&) {
+                     for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
+                   }) &&
+         RunChunks(Run, NT, 3, 10, Unused, [&](size_t B, size_t E, char&) {
+           for (size_t t = B; t < E; ++t) {
+             const TTriangle& T = F.Tris[int(t)];
+             for (int K = 0; K < 3; ++K) {
+               F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
+               F.Link[3 * t + K] = F.Tris.Of(T.Neighbour(K + 1));
+             }
+           }
+         });
+}
+
+// SideValue, with points far out scaled by a power of two first (exactly, so the sign
+// stays the same) when the products would overflow.
+double Side(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C) {
+  const double S = SideValue(A, B, C);
+  if (std::isfinite(S)) return S;
+  const double Big = std::max({std::fabs(A.X), std::fabs(A.Y), std::fabs(B.X), std::fabs(B.Y),
+                               std::fabs(C.X), std::fabs(C.Y)});
+  if (!std::isfinite(Big)) return S;
+  const int E = std::ilogb(Big);
+  auto Scaled = [E](const TPoint3D& P) {
+    return TPoint3D{std::ldexp(P.X, -E), std::ldexp(P.Y, -E), 0};
+  };
+  return SideValue(Scaled(A), Scaled(B), Scaled(C));
+}
+
+using TCorners = std::array<TPoint3D, 3>;
+
+TCorners CornersOf(const TTriangle& T) {
+  return {T.Vertex(1)->AsPoint(), T.Vertex(2)->AsPoint(), T.Vertex(3)->AsPoint()};
+}
+
+// The sign of a triangle's plan orientation: +1 clockwise, -1 anticlockwise, 0 none.
+int Orientation(const TCorners& T) {
+  const double S = Side(T[0], T[1], T[2]);
+  return S > 0 ? 1 : S < 0 ? -1 : 0;
+}
+
+// Whether a side line of A keeps all of B on its far side or on the line: then the
+// interiors are apart. For two convex shapes, interiors are disjoint exactly when a side
+// line of one of them separates them that way.
+bool SideSeparates(const TCorners& A, int SA, const TCorners& B) {
+  for (int K = 0; K < 3; ++K) {
+    const TPoint3D &P = A[K], &Q = A[(K + 1) % 3];
+    bool Apart = true;
+    for (int C = 0; C < 3 && Apart; ++C) {
+      const double S = Side(P, Q, B[C]);
+      // Not a number (huge coordinates): undecided, counted as apart, never a false alarm.
+      Apart = !(S * SA > 0);
+    }
+    if (Apart) return true;
+  }
+  return false;
+}
+
+bool InteriorsOverlap(const TCorners& A, int SA, const TCorners& B, int SB) {
+  return !SideSeparates(A, SA, B) && !SideSeparates(B, SB, A);
+}
+
+TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }
+
+bool Linked(const TFlatMesh& F, int A, int B) {
+  for (int K = 0; K < 3; ++K)
+    if (F.Link[3 * size_t(A) + K] == B || F.Link[3 * size_t(B) + K] == A) return true;
+  return false;
+}
+
+TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X, double Y,
+                          std::string Detail) {
+  return TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)};
+}
+
+struct TBox {
+  double MinX, MinY, MaxX, MaxY;
+};
+struct TSpan {
+  int X0, Y0, X1, Y1;  // the grid cells a box covers
+};
+
+// One axis of the overlap grid over [Lo, Hi]. Works on halves, so that no difference
+// overflows near the largest double; the cell of a coordinate never decreases as it
+// grows, so a box covers a range of cells and two boxes that meet share one.
+class TAxis {
+ public:
+  TAxis(double Lo, double Hi, double Cells) : FLo(Lo * 0.5) {
+    const double Width = Hi * 0.5 - FLo;
+    FCells = static_cast<int>(std::clamp(Cells, 1.0, double(1 << 24)));
+    FScale = Width > 0 ? FCells / Width : 0;
+    if (!std::isfinite(FScale)) FCells = 1, FScale = 0;
+  }
+  int Cells() const { return FCells; }
+  int Of(double V) const {
+    const double C = std::floor((V * 0.5 - FLo) * FScale);
+    return C >= 0 ? (C < FCells ? static_cast<int>(C) : FCells - 1) : 0;
+  }
+
+ private:
+  double FLo, FScale;
+  int FCells;
+};
+
+// Plan overlap through a uniform grid of cells about the mean triangle's size: each
+// triangle is listed in the cells its box covers (a counting sort into two flat
+// arrays), and the pairs in a cell are tested there only when the cell holds the
+// lower-left corner of the intersection of their boxes, so each pair once. Boxes that
+// do not overlap with area are rejected before any exact test.
+bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
+  const int N = F.NT();
+  std::vector<signed char> Sign(N);
+  std::vector<TBox> Box(N);
+  std::vector<char> None;
+  if (!RunChunks(Run, N, 10, 20, None, [&](size_t B, size_t E, char&) {
+        for (size_t t = B; t < E; ++t) {
+          Sign[t] = 0;
+          if (!F.CornersKnown(int(t))) continue;
+          const TCorners C = CornersAt(F, int(t));
+          TBox& X = Box[t];
+          X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
+               Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
+          // Without area or far beyond any number: no interior to overlap.
+          if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
+              std::isfinite(X.MaxY))
+            Sign[t] = static_cast<signed char>(Orientation(C));
+        }
+      }))
+    return false;
+
+  // The extents, and the mean box size (of halves, summed as shares, so nothing overflows).
+  int Kept = 0;
+  for (int t = 0; t < N; ++t) Kept += Sign[t] != 0;
+  if (Kept < 2) return true;
+  double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Mean[2] = {0, 0};
+  for (int t = 0; t < N; ++t) {
+    if (Sign[t] == 0) continue;
+    const TBox& X = Box[t];
+    Lo[0] = std::min(Lo[0], X.MinX), Lo[1] = std::min(Lo[1], X.MinY);
+    Hi[0] = std::max(Hi[0], X.MaxX), Hi[1] = std::max(Hi[1], X.MaxY);
+    Mean[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
+    Mean[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
+  }
+  double Cells[2];
+  for (int A = 0; A < 2; ++A) {
+    const double Width = Hi[A] * 0.5 - Lo[A] * 0.5;
+    Cells[A] = Mean[A] > 0 ? std::ceil(Width / Mean[A]) : 1;
+  }
+  // Never many more cells than triangles (a few wide triangles make the mean large, many
+  // thin ones make it small; the grid stays linear in the model either way).
+  const double Limit = 2.0 * Kept + 16;
+  if (Cells[0] * Cells[1] > Limit) {
+    const double Shrink = std::sqrt(Limit / (Cells[0] * Cells[1]));
+    Cells[0] = std::max(1.0, std::floor(Cells[0] * Shrink));
+    Cells[1] = std::max(1.0, std::floor(Cells[1] * Shrink));
+  }
+  const TAxis AX(Lo[0], Hi[0], Cells[0]), AY(Lo[1], Hi[1], Cells[1]);
+  const size_t NX = size_t(AX.Cells()), NC = NX * size_t(AY.Cells());
+
+  // The kept triangles in the order of the cell of their lower-left corner (a counting
+  // sort), so that the pair tests below read boxes close together in memory.
+  std::vector<int> Order(static_cast<size_t>(Kept));
+  {
+    std::vector<int> Cell(N, -1);
+    if (!RunChunks(Run, N, 20, 23, None, [&](size_t B, size_t E, char&) {
+          for (size_t t = B; t < E; ++t)
+            if (Sign[t] != 0) Cell[t] = int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX));
+        }))
+      return false;
+    std::vector<int> Begin(NC + 1, 0);
+    for (int t = 0; t < N; ++t)
+      if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
+    for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
+    for (int t = 0; t < N; ++t)
+      if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
+  }
+  std::vector<TBox> PBox(static_cast<size_t>(Kept));
+  std::vector<TSpan> Span(static_cast<size_t>(Kept));
+  if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
+        for (size_t k = B; k < E; ++k) {
+          const TBox& X = PBox[k] = Box[Order[k]];
+          Span[k] = {AX.Of(X.MinX), AY.Of(X.MinY), AX.Of(X.MaxX), AY.Of(X.MaxY)};
+        }
+      }))
+    return false;
+  std::vector<size_t> Start(NC + 1, 0);
+  for (const TSpan& S : Span)
+    for (int y = S.Y0; y <= S.Y1; ++y)
+      for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
+  std::vector<TBox>().swap(Box);
+  if (Run.Cancelled()) return false;
+  for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
+  std::vector<int> Entries(Start[NC]);
+  {
+    std::vector<size_t> Fill(Start.begin(), Start.end() - 1);
+    for (size_t k = 0; k < size_t(Kept); ++k) {
+      const TSpan& S = Span[k];
+      for (int y = S.Y0; y <= S.Y1; ++y)
+        for (int x = S.X0; x <= S.X1; ++x) Entries[Fill[y * NX + x]++] = int(k);
+    }
+  }
+  if (Run.Cancelled()) return false;
+
+  std::vector<std::vector<std::pair<int, int>>> Found;
+  if (!RunChunks(Run, size_t(AY.Cells()), 30, 60, Found, [&](size_t B, size_t E, auto& Out) {
+        for (size_t y = B; y < E; ++y)
+          for (size_t x = 0; x < NX; ++x) {
+            const size_t C = y * NX + x, End = Start[C + 1];
+            for (size_t i = Start[C]; i < End; ++i) {
+              const int p = Entries[i];
+              const TBox& P = PBox[p];
+              const TSpan& SP = Span[p];
+              for (size_t j = i + 1; j < End; ++j) {
+                const int q = Entries[j];
+                const TBox& Q = PBox[q];
+                if (!(P.MinX < Q.MaxX && Q.MinX < P.MaxX && P.MinY < Q.MaxY && Q.MinY < P.MaxY))
+                  continue;
+                if (size_t(std::max(SP.X0, Span[q].X0)) != x ||
+                    size_t(std::max(SP.Y0, Span[q].Y0)) != y)
+                  continue;
+                // Neighbours that overlap are the health rules' "Crossing triangles".
+                const int a = Order[p], b = Order[q];
+                if (Linked(F, a, b) ||
+                    !InteriorsOverlap(CornersAt(F, a), Sign[a], CornersAt(F, b), Sign[b]))
+                  continue;
+                Out.emplace_back(std::min(a, b), std::max(a, b));
+              }
+            }
+          }
+      }))
+    return false;
+  std::vector<std::pair<int, int>> Pairs;
+  for (const auto& Part : Found) Pairs.insert(Pairs.end(), Part.begin(), Part.end());
+  std::sort(Pairs.begin(), Pairs.end());
+  for (const auto& [a, b] : Pairs) {
+    double X, Y;
+    PlanCentre(F.Tris[a], X, Y);
+    Run.Add(TFindingKind::PlanOverlap, a + 1, 0, X, Y,
+            "overlaps triangle " + std::to_string(b + 1) + " in plan");
+  }
+  return true;
+}
+
+// Every side once per triangle that uses it, grouped by its lower vertex (a counting
+// sort), so a side of three or more triangles is a run of three in a short group.
+bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
+  const int NT = F.NT(), NV = F.NV();
+  std::vector<char> Used(NV, 0);
+  std::vector<int> Start(size_t(NV) + 1, 0);
+  for (size_t c = 0; c < 3 * size_t(NT); ++c) {
+    const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
+    if (V >= 0) Used[V] = 1;
+    if (V >= 0 && W >= 0 && V != W) ++Start[std::min(V, W) + 1];
+  }
+  for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
+  std::vector<int> Far(Start[NV]);
+  {
+    std::vector<int> Fill(Start.begin(), Start.end() - 1);
+    for (size_t c = 0; c < 3 * size_t(NT); ++c) {
+      const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
+      if (V >= 0 && W >= 0 && V != W) Far[Fill[std::min(V, W)]++] = std::max(V, W);
+    }
+  }
+  std::vector<std::vector<TModelFinding>> Found;
+  if (!RunChunks(Run, NV, 60, 75, Found, [&](size_t B, size_t E, auto& Out) {
+        for (size_t v = B; v < E; ++v) {
+          const TPoint3D& P = F.Point[v];
+          if (!Used[v]) {
+            Out.push_back(MakeFinding(TFindingKind::UnusedVertex, 0, int(v) + 1, P.X, P.Y,
+                                      "no triangle uses it"));
+            continue;
+          }
+          // Each chunk sorts only the groups of its own vertices.
+          const auto First = Far.begin() + Start[v], Last = Far.begin() + Start[v + 1];
+          std::sort(First, Last);
+          for (auto A = First; A != Last;) {
+            const auto Z = std::find_if(A, Last, [&](int W) { return W != *A; });
+            if (Z - A >= 3) {
+              const TPoint3D& Q = F.Point[*A];
+              Out.push_back(MakeFinding(TFindingKind::NonManifoldSide, 0, int(v) + 1,
+                                        (P.X + Q.X) / 2, (P.Y + Q.Y) / 2,
+                                        "side to vertex " + std::to_string(*A + 1) +
+                                            " is used by " + std::to_string(Z - A) + " triangles"));
+            }
+            A = Z;
+          }
+        }
+      }))
+    return false;
+  Run.AddAll(Found);
+  return true;
+}
+
+bool CheckLinks(const TFlatMesh& F, TRun& Run) {
+  std::vector<std::vector<TModelFinding>> Found;
+  if (!RunChunks(Run, F.NT(), 75, 82, Found, [&](size_t B, size_t E, auto& Out) {
+        for (size_t t = B; t < E; ++t)
+          for (int K = 0; K < 3; ++K) {
+            const int b = F.Link[3 * t + K];
+            if (b == -1 || b == int(t)) continue;  // itself: a health rule
+            const TTriangle& T = F.Tris[int(t)];
+            const TTriangle* Other = T.Neighbour(K + 1);
+            if (b >= 0 ? F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
+                             F.Link[3 * size_t(b) + 2] == int(t)
+                       : Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
+                             Other->Neighbour(3) == &T)
+              continue;
+            double X, Y;
+            PlanCentre(T, X, Y);
+            Out.push_back(MakeFinding(TFindingKind::OneWayLink, int(t) + 1, 0, X, Y,
+                                      "names triangle " + std::to_string(Other->Number) +
+                                          " on side " + std::to_string(K + 1) +
+                                          ", which does not name it back"));
+          }
+      }))
+    return false;
+  Run.AddAll(Found);
+  return true;
+}
+
+// Sorted by column of width MergeTolerance, then by northing: near vertices lie in the
+// same or the next column, a short way apart in the order.
+bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
+  const int N = F.NV();
+  struct TKey {
+    double Col, Y;
+    int V;
+  };
+  std::vector<TKey> Keys;
+  Keys.reserve(N);
+  for (int i = 0; i < N; ++i) {
+    const TPoint3D& V = F.Point[i];
+    if (std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z))
+      Keys.push_back({std::floor(V.X / ColumnWidth), V.Y, i});
+  }
+  if (Run.Cancelled()) return false;
+  auto Less = [](const TKey& A, const TKey& B) {
+    return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
+  };
+  std::sort(Keys.begin(), Keys.end(), Less);
+  if (Run.Cancelled()) return false;
+  auto Near = [&](const TKey& A, const TKey& B) {
+    const TPoint3D &P = F.Point[A.V], &Q = F.Point[B.V];
+    return std::fabs(P.X - Q.X) <= MergeTolerance && std::fabs(P.Y - Q.Y) <= MergeTolerance &&
+           std::fabs(P.Z - Q.Z) <= MergeTolerance;
+  };
+  std::vector<std::vector<TModelFinding>> Found;
+  if (!RunChunks(Run, Keys.size(), 82, 95, Found, [&](size_t B, size_t E, auto& Out) {
+        // Where the next column's search starts: the targets only grow along the order.
+        auto From = Keys.cbegin();
+        for (size_t a = B; a < E; ++a) {
+          const TKey& A = Keys[a];
+          // One finding per vertex, naming the first near one after it: a cluster of k
+          // vertices gives k - 1 findings and the scan stops at the first match.
+          int Match = -1;
+          for (size_t b = a + 1; b < Keys.size() && Match < 0 && Keys[b].Col == A.Col; ++b) {
+            if (Keys[b].Y - A.Y > MergeTolerance) break;
+            if (Near(A, Keys[b])) Match = Keys[b].V;
+          }
+          // The next column; beyond 2^53 columns are whole doubles and there is no next one.
+          const double Next = A.Col + 1;
+          if (Match < 0 && Next != A.Col) {
+            const TKey Low{Next, A.Y - 2 * MergeTolerance, -1};
+            From = a == B ? std::lower_bound(Keys.cbegin(), Keys.cend(), Low, Less)
+                          : std::find_if(From, Keys.cend(),
+                                         [&](const TKey& K) { return !Less(K, Low); });
+            for (auto It = From;
+                 It != Keys.end() && It->Col == Next && It->Y - A.Y <= MergeTolerance && Match < 0;
+                 ++It)
+              if (Near(A, *It)) Match = It->V;
+          }
+          if (Match >= 0) {
+            const TPoint3D& V = F.Point[A.V];
+            Out.push_back(MakeFinding(
+                TFindingKind::NearDuplicateVertex, 0, A.V + 1, V.X, V.Y,
+                "within 0.001 of vertex " + std::to_string(Match + 1) + " (a missed merge)"));
+          }
+        }
+      }))
+    return false;
+  Run.AddAll(Found);
+  return true;
+}
+
+void CheckBoundary(const TFlatMesh& F, const TModelCheckInput& Input, TRun& Run) {
+  const int N = F.NT();
+  auto Open = [&](int t) {
+    return F.Link[3 * size_t(t)] == -1 || F.Link[3 * size_t(t) + 1] == -1 ||
+           F.Link[3 * size_t(t) + 2] == -1;
+  };
+  std::vector<char> Listed(N, 0);
+  double X, Y;
+  for (const int E : Input.Edges) {
+    if (E < 1 || E > N) {
+      Run.Add(TFindingKind::ListedNotBoundary, 0, 0, 0, 0,
+              "boundary list names triangle " + std::to_string(E) + " of " + std::to_string(N));
+      continue;
+    }
+    if (Listed[E - 1]) continue;
+    Listed[E - 1] = 1;
+    if (Open(E - 1)) continue;
+    PlanCentre(F.Tris[E - 1], X, Y);
+    Run.Add(TFindingKind::ListedNotBoundary, E, 0, X, Y,
+            "in the boundary list but every side has a neighbour");
+  }
+  for (int i = 0; i < N; ++i) {
+    if (Listed[i] || !Open(i)) continue;
+    PlanCentre(F.Tris[i], X, Y);
+    Run.Add(TFindingKind::UnlistedBoundary, i + 1, 0, X, Y,
+            "has an open side but is not in the boundary list");
+  }
+}
+
+// Inside or on the triangle, exactly; a triangle without area holds only the points of
+// its corners' span.
+bool InsideOrOn(const TTriangle& T, double X, double Y) {
+  const TPoint3D P{X, Y, 0};
+  const TPoint3D A = T.Vertex(1)->AsPoint(), B = T.Vertex(2)->AsPoint(), C = T.Vertex(3)->AsPoint();
+  const double S1 = Side(A, B, P), S2 = Side(B, C, P), S3 = Side(C, A, P);
+  const int S = Orientation(CornersOf(T));
+  if (S != 0) return S1 * S >= 0 && S2 * S >= 0 && S3 * S >= 0;
+  return S1 == 0 && S2 == 0 && S3 == 0 && X >= Min3(A.X, B.X, C.X) && X <= Max3(A.X, B.X, C.X) &&
+         Y >= Min3(A.Y, B.Y, C.Y) && Y <= Max3(A.Y, B.Y, C.Y);
+}
+
+void CheckStartPoints(const TTriangleMesh& Mesh, const TModelCheckInput& Input, TRun& Run) {
+  const int N = Mesh.Triangles().Count();
+  for (size_t k = 0; k < Input.StartPoints.size(); ++k) {
+    const TModelCheckInput::TStart& S = Input.StartPoints[k];
+    const std::string Which = "start point " + std::to_string(k + 1);
+    if (S.Triangle < 1 || S.Triangle > N)
+      Run.Add(TFindingKind::StartPointOutOfRange, 0, 0, S.X, S.Y,
+              Which + " names triangle " + std::to_string(S.Triangle) + " of " + std::to_string(N));
+    else if (!InsideOrOn(*Mesh.Triangles().Triangle(S.Triangle - 1), S.X, S.Y))
+      Run.Add(TFindingKind::StartPointOutside, S.Triangle, 0, S.X, S.Y,
+              Which + " at " + Num(S.X) + ", " + Num(S.Y) + " is not on its triangle");
+  }
+}
+
+// The health rules' rows as findings, with a position for each.
+class TFindingReceiver : public THealthCheckReceiver {
+ public:
+  TFindingReceiver(const TTriangleMesh& Mesh, std::vector<TModelFinding>& Out)
+      : FMesh(Mesh), FOut(Out) {}
+  void AddProblemRow(const std::string& Entity, const std::string& Problem) override {
+    FOut.push_back({TFindingKind::HealthRule, Problem, 0, 0, 0, 0, Entity});
+  }
+  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                        TTriangle* Triangle) override {
+    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
+    if (Kind == hekTriangle && Triangle) {
+      F.Triangle = Number;
+      PlanCentre(*Triangle, F.X, F.Y);
+    } else if (Kind == hekPoint) {
+      F.Vertex = Number;
+      if (Number >= 1 && Number <= FMesh.Vertices().Count()) {
+        F.X = FMesh.Vertices().Vertex(Number - 1)->X;
+        F.Y = FMesh.Vertices().Vertex(Number - 1)->Y;
+      }
+    }
+    FOut.push_back(std::move(F));
+  }
+
+ private:
+  const TTriangleMesh& FMesh;
+  std::vector<TModelFinding>& FOut;
+};
+
+std::string CsvField(const std::string& S) {
+  if (S.find_first_of(",\"\r\n") == std::string::npos &&
+      (S.empty() || (S.front() != ' ' && S.back() != ' ')))
+    return S;
+  std::string Q = "\"";
+  for (const char C : S) {
+    if (C == '"') Q += '"';
+    Q += C;
+  }
+  return Q + '"';
+}
+
+std::string NumberField(int N) { return N == 0 ? std::string() : std::to_string(N); }
+
+}  // namespace
+
+const char* FindingKindName(TFindingKind Kind) {
+  switch (Kind) {
+    case TFindingKind::HealthRule:
+      return "Health rule";
+    case TFindingKind::PlanOverlap:
+      return "Plan overlap";
+    case TFindingKind::NonManifoldSide:
+      return "Non-manifold side";
+    case TFindingKind::OneWayLink:
+      return "One-way link";
+    case TFindingKind::UnusedVertex:
+      return "Unused vertex";
+    case TFindingKind::NearDuplicateVertex:
+      return "Near-duplicate vertex";
+    case TFindingKind::UnlistedBoundary:
+      return "Boundary not listed";
+    case TFindingKind::ListedNotBoundary:
+      return "Listed not boundary";
+    case TFindingKind::StartPointOutOfRange:
+      return "Start point out of range";
+    case TFindingKind::StartPointOutside:
+      return "Start point outside";
+  }
+  return "";
+}
+
+bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
+                     std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
+  TRun Run(Control, Findings);
+  if (Run.Cancelled()) return false;
+  TFlatMesh Flat(Mesh);
+  if (!BuildFlat(Flat, Run) || !CheckOverlap(Flat, Run) || !CheckSidesAndVertices(Flat, Run) ||
+      !CheckLinks(Flat, Run) || !CheckNearDuplicates(Flat, Run))
+    return false;
+  CheckBoundary(Flat, Input, Run);
+  CheckStartPoints(Mesh, Input, Run);
+  if (Control.OnProgress) Control.OnProgress(100);
+  return !Run.Cancelled();
+}
+
+void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                           std::vector<TModelFinding>& Findings) {
+  // CheckModel's rows in its order, with the triangles shared out over the cores.
+  TFindingReceiver R(Mesh, Findings);
+  CheckLimits(Limits, Mesh, R);
+  const TTriangles& Tris = Mesh.Triangles();
+  const size_t N = static_cast<size_t>(Tris.Count()), Chunks = std::clamp<size_t>(N / 8192, 1, 512);
+  std::vector<std::vector<TModelFinding>> Found(Chunks);
+  RunTasks(Chunks, [&](size_t c) {
+    TFindingReceiver Part(Mesh, Found[c]);
+    for (size_t i = N * c / Chunks; i < N * (c + 1) / Chunks; ++i)
+      CheckTriangle(*static_cast<TTriangle*>(Tris.ObjectAt(static_cast<int>(i))), Part);
+  });
+  for (auto& Part : Found)
+    Findings.insert(Findings.end(), std::make_move_iterator(Part.begin()),
+                    std::make_move_iterator(Part.end()));
+}
+
+std::string FindingsCsv(const std::vector<TModelFinding>& Findings) {
+  std::string S = "kind,triangle,vertex,easting,northing,detail\n";
+  for (const TModelFinding& F : Findings)
+    S += CsvField(F.KindText) + ',' + NumberField(F.Triangle) + ',' + NumberField(F.Vertex) + ',' +
+         Num(F.X) + ',' + Num(F.Y) + ',' + CsvField(F.Detail) + '\n';
+  return S;
+}
+
+std::vector<std::pair<std::string, int>> CountByKind(const std::vector<TModelFinding>& Findings) {
+  std::vector<std::pair<std::string, int>> Counts;
+  for (const TModelFinding& F : Findings) {
+    auto It = std::find_if(Counts.begin(), Counts.end(),
+                           [&](const auto& C) { return C.first == F.KindText; });
+    if (It == Counts.end())
+      Counts.emplace_back(F.KindText, 1);
+    else
+      ++It->second;
+  }
+  return Counts;
+}
+
+std::string FindingsSummaryText(const std::vector<TModelFinding>& Findings) {
+  if (Findings.empty()) return "No findings";
+  std::string S =
+      std::to_string(Findings.size()) + (Findings.size() == 1 ? " finding: " : " findings: ");
+  bool First = true;
+  for (const auto& [Kind, Count] : CountByKind(Findings)) {
+    S += (First ? "" : ", ") + Kind + ' ' + std::to_string(Count);
+    First = false;
+  }
+  return S;
+}
+
+std::string FindingLine(const TModelFinding& F) {
+  std::string S = F.KindText;
+  if (F.Triangle) S += ", triangle " + std::to_string(F.Triangle);
+  if (F.Vertex) S += ", vertex " + std::to_string(F.Vertex);
+  return S + ": " + F.Detail + " (at " + Num(F.X) + ", " + Num(F.Y) + ")";
+}

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "MeshFixtures.h"
+#include "ModelCheck.h"
+
+namespace {
+constexpr double E0 = 500000, N0 = 4000000;
+
+// A mesh with the boundary list it should have (every triangle with an open side) and
+// one start point inside triangle 1: the fixtures spoil one thing each.
+struct TModel {
+  TTriangleMesh Mesh;
+  TModelCheckInput Input;
+
+  void ListOpenTriangles() {
+    Input.Edges.clear();
+    for (int i = 0; i < Mesh.Triangles().Count(); ++i) {
+      const TTriangle& T = *Mesh.Triangles().Triangle(i);
+      if (!T.Neighbour(1) || !T.Neighbour(2) || !T.Neighbour(3)) Input.Edges.push_back(i + 1);
+    }
+  }
+  std::vector<TModelFinding> Check() {
+    std::vector<TModelFinding> F;
+    EXPECT_TRUE(CheckWholeModel(Mesh, Input, F));
+    return F;
+  }
+};
+
+// A 3 x 3 grid of 10-unit cells on survey coordinates, 18 linked triangles.
+void Grid(TModel& M, bool Clockwise = false, double X0 = E0, double Y0 = N0, double Step = 10) {
+  FillGrid(M.Mesh, 3, 3, X0, Y0, Step, Clockwise);
+  M.ListOpenTriangles();
+  M.Input.StartPoints = {{X0 + 0.7 * Step, Y0 + 0.2 * Step, 1}};
+}
+
+// Adds free triangles (each on new vertices, unlinked) and lists them as boundary.
+void AddFree(TModel& M, const std::vector<TXYZ>& Points) {
+  TTriangleMesh& Mesh = M.Mesh;
+  for (size_t k = 0; k + 2 < Points.size(); k += 3) {
+    TTriVertex* V[3];
+    for (int c = 0; c < 3; ++c) {
+      V[c] = new TTriVertex(Points[k + c].X, Points[k + c].Y, Points[k + c].Z);
+      Mesh.Vertices().Add(V[c]);
+      V[c]->Number = Mesh.Vertices().Count();
+    }
+    Mesh.Triangles().Add(new TTriangle(V[0], V[1], V[2]));
+    Mesh.Triangles().Triangle(Mesh.Triangles().Count() - 1)->Number = Mesh.Triangles().Count();
+  }
+  Mesh.InvalidateIndex();
+  M.ListOpenTriangles();
+}
+
+struct TCase {
+  const char* Name;
+  std::function<void(TModel&)> Build;
+  TFindingKind Kind;  // of every finding; ignored when Count is 0
+  int Count;
+  int Triangle, Vertex;  // of the first finding
+};
+
+const TCase Cases[] = {
+    {"clean anticlockwise grid", [](TModel& M) { Grid(M); }, TFindingKind::PlanOverlap, 0, 0, 0},
+    {"clean clockwise grid", [](TModel& M) { Grid(M, true); }, TFindingKind::PlanOverlap, 0, 0, 0},
+    {"start point on a corner and on a side",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.StartPoints = {{E0, N0, 1}, {E0 + 5, N0, 1}, {E0 + 5, N0 + 5, 2}};
+     },
+     TFindingKind::PlanOverlap, 0, 0, 0},
+    {"clean grid near the largest double", [](TModel& M) { Grid(M, false, 1e307, 1e307, 1e306); },
+     TFindingKind::PlanOverlap, 0, 0, 0},
+    {"free triangle over the grid",
+     [](TModel& M) {
+       Grid(M);
+       AddFree(M, {{E0 + 6, N0 + 1, 0}, {E0 + 9, N0 + 2, 0}, {E0 + 8, N0 + 4, 0}});
+     },
+     TFindingKind::PlanOverlap, 1, 1, 0},
+    {"free triangle along a side of the grid and one touching a corner",
+     [](TModel& M) {
+       Grid(M);
+       AddFree(M, {{E0 + 30, N0, 0},
+                   {E0 + 40, N0, 0},
+                   {E0 + 30, N0 + 10, 5},
+                   {E0 + 30, N0 + 30, 0},
+                   {E0 + 40, N0 + 40, 0},
+                   {E0 + 30, N0 + 40, 0}});
+     },
+     TFindingKind::PlanOverlap, 0, 0, 0},
+    {"three triangles on one side",
+     [](TModel& M) {
+       // 1 and 2 share side A-B and are linked; 3 lies along A-B (no area, no overlap).
+       FillMesh(M.Mesh,
+                {{E0, N0, 0},
+                 {E0 + 10, N0, 0},
+                 {E0 + 5, N0 + 5, 0},
+                 {E0 + 5, N0 - 5, 0},
+                 {E0 + 20, N0, 0}},
+                {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
+       TTriangles& T = M.Mesh.Triangles();
+       T.Triangle(0)->SetNeighbour(1, T.Triangle(1));
+       T.Triangle(1)->SetNeighbour(1, T.Triangle(0));
+       M.ListOpenTriangles();
+     },
+     TFindingKind::NonManifoldSide, 1, 0, 1},
+    {"one-way link",
+     [](TModel& M) {
+       Grid(M);
+       // Triangle 1's first neighbour forgets it (and so gets an open side).
+       TTriangle* A = M.Mesh.Triangles().Triangle(0);
+       TTriangle* B = A->Neighbour(1)   ? A->Neighbour(1)
+                      : A->Neighbour(2) ? A->Neighbour(2)
+                                        : A->Neighbour(3);
+       for (int J = 1; J <= 3; ++J)
+         if (B->Neighbour(J) == A) B->SetNeighbour(J, nullptr);
+       M.ListOpenTriangles();
+     },
+     TFindingKind::OneWayLink, 1, 1, 0},
+    {"unused vertex",
+     [](TModel& M) {
+       Grid(M);
+       M.Mesh.Vertices().Add(new TTriVertex(E0 + 100, N0 + 100, 7));
+       M.Mesh.Vertices().Vertex(M.Mesh.Vertices().Count() - 1)->Number = 17;
+     },
+     TFindingKind::UnusedVertex, 1, 0, 17},
+    {"near-duplicate corners of two free triangles",
+     [](TModel& M) {
+       AddFree(M, {{E0, N0, 3},
+                   {E0 + 10, N0, 3},
+                   {E0, N0 + 10, 3},
+                   {E0 + 10.0005, N0 + 0.0003, 3.0009},
+                   {E0 + 10, N0 + 10, 3},
+                   {E0, N0 + 10.2, 3}});
+     },
+     TFindingKind::NearDuplicateVertex, 1, 0, 2},
+    {"near duplicates across a column boundary",
+     [](TModel& M) {
+       AddFree(M, {{0.1007, 0, 0},
+                   {10, 0, 0},
+                   {0, 10, 0},
+                   {0.1012, -0.0009, 0},
+                   {10, -10, 0},
+                   {20, -10, 0}});
+     },
+     TFindingKind::NearDuplicateVertex, 1, 0, 1},
+    {"open triangle missing from the boundary list",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.Edges.erase(M.Input.Edges.begin());
+     },
+     TFindingKind::UnlistedBoundary, 1, 1, 0},
+    {"closed triangle in the boundary list",
+     [](TModel& M) {
+       Grid(M);
+       // Cell (1, 1) is enclosed: its triangles 9 and 10 have three neighbours.
+       M.Input.Edges.push_back(9);
+     },
+     TFindingKind::ListedNotBoundary, 1, 9, 0},
+    {"boundary list names no triangle",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.Edges.push_back(19);
+     },
+     TFindingKind::ListedNotBoundary, 1, 0, 0},
+    {"start point names triangle 0",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.StartPoints[0].Triangle = 0;
+     },
+     TFindingKind::StartPointOutOfRange, 1, 0, 0},
+    {"start point names triangle 19 of 18",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.StartPoints[0].Triangle = 19;
+     },
+     TFindingKind::StartPointOutOfRange, 1, 0, 0},
+    {"start point in another triangle",
+     [](TModel& M) {
+       Grid(M);
+       M.Input.StartPoints[0].Triangle = 2;
+     },
+     TFindingKind::StartPointOutside, 1, 2, 0},
+};
+
+class ModelCheckCases : public testing::TestWithParam<TCase> {};
+
+TEST_P(ModelCheckCases, FindsOnlyThatFault) {
+  const TCase& C = GetParam();
+  TModel M;
+  C.Build(M);
+  const std::vector<TModelFinding> F = M.Check();
+  ASSERT_EQ(static_cast<int>(F.size()), C.Count) << FindingsCsv(F);
+  for (const TModelFinding& X : F) {
+    EXPECT_EQ(X.Kind, C.Kind) << FindingLine(X);
+    EXPECT_EQ(X.KindText, FindingKindName(C.Kind));
+    EXPECT_FALSE(X.Detail.empty());
+  }
+  if (C.Count == 0) return;
+  EXPECT_EQ(F[0].Triangle, C.Triangle) << FindingLine(F[0]);
+  EXPECT_EQ(F[0].Vertex, C.Vertex) << FindingLine(F[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ModelCheckCases, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<TCase>& I) {
+                           std::string N;
+                           for (const char* P = I.param.Name; *P; ++P)
+                             N += std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_';
+                           return N;
+                         });
+
+// The grid must find every overlapping pair once, whatever the sizes: free triangles on a
+// coarse lattice (shared corners, touching sides, one inside another, a few spanning the
+// whole area) against every pair tested directly.
+TEST(ModelCheck, OverlapFindsEveryPairOnceLikeTestingAllPairs) {
+  std::mt19937 Rng(7);
+  std::uniform_int_distribution<int> Pos(0, 40), Size(1, 4), Huge(0, 30);
+  std::vector<TXYZ> P;
+  for (int t = 0; t < 300; ++t) {
+    const int S = t % 50 == 0 ? 40 : Size(Rng), X = Pos(Rng), Y = Pos(Rng);
+    P.push_back({double(X), double(Y), 0});
+    P.push_back({double(X + S * (Huge(Rng) % 3)), double(Y + S), 0});
+    P.push_back({double(X + S), double(Y + S * (Huge(Rng) % 2)), 0});
+  }
+  TModel M;
+  AddFree(M, P);
+  auto Side = [&](int A, int B, int C) {
+    const double V = SideValue({P[A].X, P[A].Y, 0}, {P[B].X, P[B].Y, 0}, {P[C].X, P[C].Y, 0});
+    return V > 0 ? 1 : V < 0 ? -1 : 0;
+  };
+  auto Separates = [&](int A, int B) {  // a side line of A keeps B on its far side
+    const int O = Side(3 * A, 3 * A + 1, 3 * A + 2);
+    for (int K = 0; K < 3; ++K) {
+      bool Apart = true;
+      for (int C = 0; C < 3; ++C)
+        Apart = Apart && Side(3 * A + K, 3 * A + (K + 1) % 3, 3 * B + C) * O <= 0;
+      if (Apart) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> Expected, Found;
+  for (int a = 0; a < 300; ++a)
+    for (int b = a + 1; b < 300; ++b)
+      if (Side(3 * a, 3 * a + 1, 3 * a + 2) != 0 && Side(3 * b, 3 * b + 1, 3 * b + 2) != 0 &&
+          !Separates(a, b) && !Separates(b, a))
+        Expected.push_back(std::to_string(a + 1) + " " + std::to_string(b + 1));
+  for (const TModelFinding& F : M.Check())
+    if (F.Kind == TFindingKind::PlanOverlap)
+      Found.push_back(std::to_string(F.Triangle) + " " + F.Detail.substr(18, F.Detail.size() - 26));
+  ASSERT_GT(Expected.size(), 100u);
+  EXPECT_EQ(Found, Expected);
+}
+
+TEST(ModelCheck, FindingsSayWhereAndWhatElse) {
+  TModel M;
+  Grid(M);
+  AddFree(M, {{E0 + 6, N0 + 1, 0}, {E0 + 9, N0 + 2, 0}, {E0 + 8, N0 + 4, 0}});
+  const auto F = M.Check();
+  ASSERT_EQ(F.size(), 1u);
+  // Triangle 1 (lower right half of the first cell) holds the free triangle 19's
+  // corners; the finding is at triangle 1's centre and names 19.
+  EXPECT_EQ(F[0].Triangle, 1);
+  EXPECT_NEAR(F[0].X, E0 + 20.0 / 3, 1e-9);
+  EXPECT_NEAR(F[0].Y, N0 + 10.0 / 3, 1e-9);
+  EXPECT_EQ(F[0].Detail, "overlaps triangle 19 in plan");
+}
+
+TEST(ModelCheck, CsvQuotesFieldsThatNeedIt) {
+  std::vector<TModelFinding> F = {
+      {TFindingKind::PlanOverlap, "Plan overlap", 4, 0, 500010.5, 4000020.25, "overlaps 9"},
+      {TFindingKind::HealthRule, "Thin triangle", 0, 12, -1e300, 0, "say \"hi\", then\nbye"},
+      {TFindingKind::HealthRule, "Outside header limits", 0, 0, 0, 0, " padded"}};
+  EXPECT_EQ(FindingsCsv(F),
+            "kind,triangle,vertex,easting,northing,detail\n"
+            "Plan overlap,4,,500010.5,4000020.25,overlaps 9\n"
+            "Thin triangle,,12,-1e+300,0,\"say \"\"hi\"\", then\nbye\"\n"
+            "Outside header limits,,,0,0,\" padded\"\n");
+  EXPECT_EQ(FindingsSummaryText(F),
+            "3 findings: Plan overlap 1, Thin triangle 1, Outside header limits 1");
+  EXPECT_EQ(FindingsSummaryText({}), "No findings");
+  EXPECT_EQ(FindingLine(F[0]), "Plan overlap, triangle 4: overlaps 9 (at 500010.5, 4000020.25)");
+}
+
+TEST(ModelCheck, HealthRuleRowsBecomeFindings) {
+  TTriangleMesh M;
+  FillMesh(M, {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}}, {{0, 1, 2}});
+  THealthLimits L;
+  L.MaxEasting = 10;
+  L.MaxNorthing = 10;
+  std::vector<TModelFinding> F;
+  AddHealthRuleFindings(L, M, F);
+  ASSERT_EQ(F.size(), 3u);
+  EXPECT_EQ(F[0].KindText, health::CoordinatesOutsideLimits);
+  EXPECT_EQ(F[0].Vertex, 2);
+  EXPECT_EQ(F[0].X, 100);
+  EXPECT_EQ(F[2].KindText, health::ThinTriangle);
+  EXPECT_EQ(F[2].Triangle, 1);
+  EXPECT_NEAR(F[2].X, 50, 1e-12);
+}
+
+TEST(ModelCheck, CancelStopsAndProgressClimbsToTheEnd) {
+  TModel M;
+  FillGrid(M.Mesh, 40, 40, E0, N0, 10, false);  // more than one progress step of work
+  M.Mesh.Vertices().Add(new TTriVertex(E0 - 50, N0, 0));
+  std::atomic<bool> Cancel{true};
+  std::vector<TModelFinding> F;
+  TModelCheckControl C;
+  C.Cancel = &Cancel;
+  EXPECT_FALSE(CheckWholeModel(M.Mesh, M.Input, F, C));
+  EXPECT_TRUE(F.empty());
+
+  Cancel = false;
+  std::vector<int> Seen;
+  C.OnProgress = [&](int P) { Seen.push_back(P); };
+  EXPECT_TRUE(CheckWholeModel(M.Mesh, M.Input, F, C));
+  ASSERT_FALSE(Seen.empty());
+  EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end()));
+  EXPECT_EQ(Seen.back(), 100);
+
+  // Cancelled from the progress callback, as another thread would: stops at once.
+  F.clear();
+  C.OnProgress = [&](int) { Cancel = true; };
+  EXPECT_FALSE(CheckWholeModel(M.Mesh, M.Input, F, C));
+}
+
+}  // namespace

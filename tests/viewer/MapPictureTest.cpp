@@ -1,0 +1,87 @@
+// The map's picture written straight into memory against the picture drawn through the
+// painter (the reference): the same pixels for every layer, at several zooms and window
+// sizes, on a model large enough to be drawn on all cores.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <random>
+
+#include "MapView.h"
+#include "ModelFiles.h"
+#include "TINMap.h"
+#include "TINModel.h"
+#include "TempDir.h"
+
+namespace {
+
+// A jittered grid of Cells x Cells squares, two triangles each, in shuffled order, and a
+// few long slivers across it whose sides reach beyond the lines written directly.
+std::vector<TTriangleCorners> JitteredGrid(int Cells) {
+  std::mt19937 Rng(3);
+  std::uniform_real_distribution<double> Jitter(-0.3, 0.3);
+  std::vector<std::vector<TCorner>> P(Cells + 1, std::vector<TCorner>(Cells + 1));
+  for (int i = 0; i <= Cells; ++i)
+    for (int j = 0; j <= Cells; ++j)
+      P[i][j] = {1000 + i + Jitter(Rng), 5000 + j + Jitter(Rng), (i * j) % 17 * 0.5};
+  std::vector<TTriangleCorners> T;
+  for (int i = 0; i < Cells; ++i)
+    for (int j = 0; j < Cells; ++j) {
+      T.push_back({P[i][j], P[i + 1][j], P[i][j + 1]});
+      T.push_back({P[i + 1][j], P[i + 1][j + 1], P[i][j + 1]});
+    }
+  std::shuffle(T.begin(), T.end(), Rng);
+  const double E = 1000 + Cells + 40;
+  for (int k = 0; k < 6; ++k)
+    T.push_back(
+        {{{E, 5000.0 + k * 30, 0}, {E + 300, 5010.0 + k * 30, 1}, {E + 10, 5020.0 + k * 30, 2}}});
+  return T;
+}
+
+int DifferingPixels(const QImage& A, const QImage& B) {
+  if (A.size() != B.size()) return -1;
+  int N = 0;
+  for (int Y = 0; Y < A.height(); ++Y)
+    for (int X = 0; X < A.width(); ++X) N += A.pixel(X, Y) != B.pixel(X, Y);
+  return N;
+}
+
+}  // namespace
+
+TEST(MapPicture, DirectPixelsMatchThePainterAtEveryZoomAndSize) {
+  TTempDir Dir;
+  const std::string F = Dir.File("grid.kvx");
+  WriteModelFile(F, JitteredGrid(330));  // 217,800 triangles: drawn in parts
+  TfrmTINMap W;
+  W.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+  W.LoadModelFile(QString::fromStdString(F));
+  TTINMapCore& Core = W.Core();
+  ASSERT_GT(Core.Model().Triangles().Count(), 3 * 65536);  // four parts or more
+  TMapView& V = *W.MapView();
+  for (TLayer L : {TLayer::Edges, TLayer::StartPoints, TLayer::Limits})
+    if (!Core.LayerShown(L)) Core.ToggleLayer(L);
+  Core.SelectTriangle(Core.Model().Triangles().Triangle(1000));
+
+  int Pictures = 0;
+  for (QSize Client : {QSize(640, 480), QSize(1023, 701), QSize(333, 517)}) {
+    W.resize(W.width() - V.viewport()->width() + Client.width(),
+             W.height() - V.viewport()->height() + Client.height());
+    QCoreApplication::processEvents();
+    for (double Zoom : {1.0, 1.7, 4.0, 16.0, 64.0}) {
+      Core.ZoomExtents();
+      if (Zoom > 1)
+        V.ZoomAbout(false, V.ExtentMinX() + 0.37 * (V.ExtentMaxX() - V.ExtentMinX()),
+                    V.ExtentMinY() + 0.61 * (V.ExtentMaxY() - V.ExtentMinY()), Zoom);
+      V.SetDirectPixels(false);
+      V.Repaint();
+      const QImage Reference = V.Picture().copy();
+      V.SetDirectPixels(true);
+      V.Repaint();
+      EXPECT_EQ(DifferingPixels(Reference, V.Picture()), 0)
+          << Client.width() << "x" << Client.height() << " zoom " << Zoom;
+      ++Pictures;
+    }
+  }
+  EXPECT_EQ(Pictures, 15);
+}

@@ -1,0 +1,106 @@
+#include "MapLabels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "MapViewCore.h"
+#include "TriStore.h"
+#include "Utils.h"
+
+TLabelGrid::TLabelGrid(int Width, int Height, int Cell)
+    : FCell(std::max(Cell, 1)),
+      FCols(std::max(Width, 1) / FCell + 1),
+      FRows(std::max(Height, 1) / FCell + 1),
+      FCells(static_cast<size_t>(FCols) * FRows) {}
+
+bool TLabelGrid::Place(const TDeviceRect& R) {
+  // Boxes reaching past the grid count in its border cells.
+  auto Col = [&](int X) { return std::clamp(X / FCell, 0, FCols - 1); };
+  auto Row = [&](int Y) { return std::clamp(Y / FCell, 0, FRows - 1); };
+  const int C0 = Col(R.Left), C1 = Col(R.Right - 1), R0 = Row(R.Top), R1 = Row(R.Bottom - 1);
+  for (int r = R0; r <= R1; ++r)
+    for (int c = C0; c <= C1; ++c)
+      for (int B : FCells[static_cast<size_t>(r) * FCols + c]) {
+        const TDeviceRect& O = FBoxes[static_cast<size_t>(B)];
+        if (R.Left < O.Right && O.Left < R.Right && R.Top < O.Bottom && O.Top < R.Bottom)
+          return false;
+      }
+  const int Number = static_cast<int>(FBoxes.size());
+  FBoxes.push_back(R);
+  for (int r = R0; r <= R1; ++r)
+    for (int c = C0; c <= C1; ++c) FCells[static_cast<size_t>(r) * FCols + c].push_back(Number);
+  return true;
+}
+
+namespace {
+// Diameter and centre of the triangle's inscribed circle, in world units.
+double InscribedCircle(const TTriangle& T, double& CX, double& CY) {
+  const TTriVertex *A = T.Vertex(1), *B = T.Vertex(2), *C = T.Vertex(3);
+  const double a = std::hypot(B->X - C->X, B->Y - C->Y);
+  const double b = std::hypot(C->X - A->X, C->Y - A->Y);
+  const double c = std::hypot(A->X - B->X, A->Y - B->Y);
+  const double P = a + b + c;
+  const double Area2 = std::abs((B->X - A->X) * (C->Y - A->Y) - (C->X - A->X) * (B->Y - A->Y));
+  if (!(P > 0) || !std::isfinite(P)) return 0;
+  CX = (a * A->X + b * B->X + c * C->X) / P;
+  CY = (a * A->Y + b * B->Y + c * C->Y) / P;
+  return 2 * Area2 / P;  // 4 * area / perimeter
+}
+}  // namespace
+
+int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOptions& Options,
+                  std::vector<int>& Scratch) {
+  TDrawSurface* Canvas = Map.DrawCanvas();
+  const int W = Map.DrawWidth(), H = Map.DrawHeight();
+  if (!Canvas || W <= 0 || H <= 0 || Map.ViewWidth() <= 0) return 0;
+  const double PixelsPerUnit = W / Map.ViewWidth();
+  // Labelled triangles do not overlap and each covers more than MinCircle^2 pixels: when
+  // the model's density says the view holds many more triangles than could be labelled,
+  // the index is not even asked.
+  const double Fit = double(W) * H / (Options.MinCircle * Options.MinCircle);
+  const double ViewArea = Map.ViewWidth() * (Map.ViewTop() - Map.ViewBottom());
+  if (Options.Density > 0 && ViewArea * Options.Density > 16 * Fit) return 0;
+  const TTriangles& List = Mesh.Triangles();
+  Mesh.TrianglesInRect(Map.ViewLeft(), Map.ViewBottom(), Map.ViewRight(), Map.ViewTop(), Scratch);
+  if (Scratch.empty()) return 0;
+
+  const TColor Saved = Canvas->FontColor();
+  Canvas->SetFontColor(Options.Color);
+  Canvas->SetBrushStyle(TBrushStyle::bsClear);
+  TLabelGrid Grid(W, H);
+  const int OX = Map.DrawRect().Left, OY = Map.DrawRect().Top;
+  auto Put = [&](int X, int Y, const std::string& Text) {
+    // (X, Y) is the label's centre.
+    const int TW = Canvas->TextWidth(Text), TH = Canvas->TextHeight(Text);
+    const TDeviceRect R{X - TW / 2, Y - TH / 2, X - TW / 2 + TW, Y - TH / 2 + TH};
+    if (!Grid.Place({R.Left - OX, R.Top - OY, R.Right - OX, R.Bottom - OY})) return false;
+    Canvas->TextOut(R.Left, R.Top, Text);
+    return true;
+  };
+  int Drawn = 0;
+  std::vector<const TTriangle*> Large;
+  for (int p : Scratch) {
+    const auto* T = static_cast<const TTriangle*>(List.Items(p));
+    double CX = 0, CY = 0;
+    if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < Options.MinCircle) continue;
+    Large.push_back(T);
+    if (Put(Map.WorldToDeviceX(CX), Map.WorldToDeviceY(CY), std::to_string(T->Number))) ++Drawn;
+  }
+  if (Options.Elevations) {
+    for (const TTriangle* T : Large) {
+      double CX = 0, CY = 0;
+      InscribedCircle(*T, CX, CY);
+      for (int k = 1; k <= 3; ++k) {
+        const TTriVertex* V = T->Vertex(k);
+        // A little inside the corner, towards the centre, so it reads as this corner's.
+        const int X = Map.WorldToDeviceX(V->X), Y = Map.WorldToDeviceY(V->Y);
+        const int DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
+        const double L = std::max(1.0, std::hypot(DX, DY));
+        const double Step = std::min(L / 2, 14.0);
+        if (Put(X + int(DX * Step / L), Y + int(DY * Step / L), FormatFixed(V->Z, 2))) ++Drawn;
+      }
+    }
+  }
+  Canvas->SetFontColor(Saved);
+  return Drawn;
+}

@@ -1,0 +1,42 @@
+// Labels on the map at high zoom: each triangle's number at the centre of its inscribed
+// circle once that circle is at least MinCircle device pixels across, and optionally the
+// elevations of its corners. A label is placed only where it meets no label placed
+// before it (numbers first, then elevations), so labels never overlap.
+#pragma once
+
+#include <vector>
+
+#include "DrawSurface.h"
+
+class TMapViewCore;
+class TTriangleMesh;
+
+// The boxes placed so far, on a grid of cells, so that a new box is checked only
+// against the boxes in the cells it covers.
+class TLabelGrid {
+ public:
+  TLabelGrid(int Width, int Height, int Cell = 32);
+  // Places R when it meets no placed box (boxes that only touch do not meet); false
+  // and nothing placed otherwise.
+  bool Place(const TDeviceRect& R);
+  const std::vector<TDeviceRect>& Placed() const { return FBoxes; }
+
+ private:
+  int FCell, FCols, FRows;
+  std::vector<std::vector<int>> FCells;  // box numbers per cell
+  std::vector<TDeviceRect> FBoxes;
+};
+
+struct TLabelOptions {
+  double MinCircle = 30;    // device pixels across the inscribed circle
+  bool Elevations = false;  // corner elevations as well
+  TColor Color{0, 0, 0};
+  double Density = 0;  // the model's triangles per square world unit; 0 when unknown
+};
+
+// Draws the labels of the mesh's triangles that can show one in the map's current view
+// through its draw canvas; returns the number of labels drawn. Visits only the
+// triangles the index finds in the view, and none when the view holds too many
+// triangles for any to be that large.
+int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOptions& Options,
+                  std::vector<int>& Scratch);

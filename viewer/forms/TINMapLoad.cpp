@@ -1,0 +1,117 @@
+// The main window's loads: the file is read on a thread of its own, the window keeps
+// repainting and answering, the status bar shows progress with a Cancel once a load
+// takes a while, and the finished model is shown on the window's thread.
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <exception>
+#include <thread>
+
+#include "ErrorBox.h"
+#include "KVXFormat.h"
+#include "ProfileWindow.h"
+#include "TINMap.h"
+#include "TINModel.h"
+
+namespace {
+// Progress that also tells the window's hook of every report.
+class THookedProgress : public TWorkProgress {
+ public:
+  explicit THookedProgress(std::function<void(TWorkProgress&)> Hook) : FHook(std::move(Hook)) {}
+
+ protected:
+  void Reported(std::int64_t, std::int64_t) override {
+    if (FHook) FHook(*this);
+  }
+
+ private:
+  std::function<void(TWorkProgress&)> FHook;
+};
+}  // namespace
+
+void TfrmTINMap::CreateLoadProgress() {
+  LoadProgressBar = new QProgressBar(this);
+  LoadProgressBar->setObjectName("LoadProgressBar");
+  LoadProgressBar->setRange(0, 1000);
+  LoadProgressBar->setFixedWidth(150);
+  LoadProgressBar->setFormat("Loading %p%");
+  btnCancelLoad = new QPushButton("Cancel", this);
+  btnCancelLoad->setObjectName("btnCancelLoad");
+  connect(btnCancelLoad, &QPushButton::clicked, this, &TfrmTINMap::CancelLoad);
+  statusBar()->addPermanentWidget(LoadProgressBar);
+  statusBar()->addPermanentWidget(btnCancelLoad);
+  ShowLoadProgress(false);
+}
+
+void TfrmTINMap::ShowLoadProgress(bool Shown) {
+  LoadProgressBar->setValue(0);
+  LoadProgressBar->setVisible(Shown);
+  btnCancelLoad->setVisible(Shown);
+}
+
+void TfrmTINMap::CancelLoad() {
+  if (FLoad) FLoad->Cancel();
+}
+
+void TfrmTINMap::LoadModelFile(const QString& FileName) {
+  if (FLoad) return;
+  const std::string Name = FileName.toStdString();
+  THookedProgress Progress(OnLoadStep);
+  std::unique_ptr<TKelvaneTINModel> Loaded;
+  std::exception_ptr Error;
+  QEventLoop Wait;
+  FLoad = &Progress;
+  // The worker only builds a model of its own; nothing the window shows is touched
+  // until it has finished and the model is handed over below.
+  std::thread Worker([&] {
+    try {
+      Loaded = TTINMapCore::ReadModelFile(Name, &Progress);
+    } catch (...) {
+      Error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        &Wait, [&Wait] { Wait.quit(); }, Qt::QueuedConnection);
+  });
+  // Short loads show nothing; longer ones their progress, refreshed a few times a second.
+  QTimer Refresh;
+  connect(&Refresh, &QTimer::timeout, this, [&] {
+    if (!LoadProgressBar->isVisible()) ShowLoadProgress(true);
+    Refresh.setInterval(100);
+    LoadProgressBar->setValue(static_cast<int>(Progress.Fraction() * 1000));
+  });
+  Refresh.start(ProgressDelayMs);
+  Wait.exec();
+  Worker.join();
+  Refresh.stop();
+  ShowLoadProgress(false);
+  FLoad = nullptr;
+
+  Guarded([&] {
+    if (Error) {
+      try {
+        std::rethrow_exception(Error);
+      } catch (const EWorkCancelled&) {
+        return;  // as if never asked
+      } catch (const EFOpenError&) {
+        throw;  // nothing was read, nothing changes
+      } catch (...) {
+        FCore->LoadFailed();
+        throw;
+      }
+    }
+    FCore->ShowLoadedModel(*Loaded, Name);
+    FModelFileName = FileName;
+    FRecent.Add(QFileInfo(FileName).absoluteFilePath().toStdString());
+    ShowRecentFiles();
+  });
+  // A failed load keeps the model shown before, if any.
+  mnuFileExport->setEnabled(kvx::SignatureMatches(FCore->Model().Header()));
+  // A new model drops the section line; its profile goes with it.
+  if (FProfileWindow && FCore->Terrain().ProfileLine().empty()) {
+    FProfileWindow->SetProfile({});
+    FProfileWindow->hide();
+  }
+}
