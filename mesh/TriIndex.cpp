@@ -289,7 +289,13 @@ void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX
                 CY != std::max(RowOf(B.MinY) >> L, LY0))
               continue;
             if (B.MaxX < RMinX || B.MinX > RMaxX || B.MaxY < RMinY || B.MinY > RMaxY) continue;
-            if (Meets(*static_cast<const TTriangle*>(Triangles.Items(P)))) Positions.push_back(P);
+            // A box strictly inside the rectangle proves the triangle meets it (the
+            // relative coordinates keep the order of the absolute ones), without
+            // reading the triangle: most of a large rectangle's triangles.
+            const bool Inside =
+                B.MinX > RMinX && B.MaxX < RMaxX && B.MinY > RMinY && B.MaxY < RMaxY;
+            if (Inside || Meets(*static_cast<const TTriangle*>(Triangles.Items(P))))
+              Positions.push_back(P);
           }
         }
       }
