@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Converter.h"
@@ -25,7 +26,7 @@ constexpr int ShownDisagreements = 5;
 constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
-bool ThreeFields(const std::string& Text, const char* (&First)[3], const char* (&Last)[3]) {
+bool ThreeFields(std::string_view Text, const char* (&First)[3], const char* (&Last)[3]) {
   return interchange::SplitFields(Text.data(), Text.data() + Text.size(), First, Last, 3) == 3;
 }
 
@@ -169,10 +170,11 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
     FHasNeighbours = N != nullptr;
     if (N) {
       const char *First[3], *Last[3];
-      const std::string Text = N;
+      // Read in place: a copy per face is measurable over millions of faces.
+      const std::string_view Text = N;
       bool Ok = ThreeFields(Text, First, Last);
       for (int k = 0; Ok && k < 3; ++k) Ok = ParseInteger(First[k], Last[k], FNeighbours[k]);
-      if (!Ok) return Fail("expected three face numbers in n, found \"" + Text + "\"");
+      if (!Ok) return Fail("expected three face numbers in n, found \"" + std::string(Text) + "\"");
     }
     FCollecting = true;
     FText.clear();
