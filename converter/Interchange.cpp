@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "Baseobj.h"
 #include "Converter.h"
@@ -91,7 +92,7 @@ bool TPointIds::Add(std::int64_t Id) {
     FMap.reserve(FSorted.size() * 2);
     for (size_t i = 0; i < FSorted.size(); ++i)
       FMap.emplace(FSorted[i], static_cast<std::int64_t>(i));
-    std::vector<std::int64_t>().swap(FSorted);
+    THugeVector<std::int64_t>().swap(FSorted);
   }
   if (!FMap.emplace(Id, static_cast<std::int64_t>(FCount)).second) return false;
   ++FCount;
@@ -113,10 +114,10 @@ std::int64_t TPointIds::Find(std::int64_t Id) const {
   return It != FSorted.end() && *It == Id ? It - FSorted.begin() : -1;
 }
 
-void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TPosition>& Points,
+void SetUpMerge(conv::TKelvaneTINModel& Model, const conv::TPosition* Points, size_t Count,
                 std::int64_t Faces) {
   double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
-  for (const conv::TPosition& P : Points) {
+  for (const conv::TPosition& P : std::span(Points, Count)) {
     MinY = std::min(MinY, P.Y);
     MaxY = std::max(MaxY, P.Y);
     MinX = std::min(MinX, P.X);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CoincidenceIndex.h"
+#include "Pool.h"
 
 namespace conv {
 class TKelvaneTINModel;
@@ -86,14 +87,19 @@ class TPointIds {
   size_t Count() const { return FCount; }
 
  private:
-  std::vector<std::int64_t> FSorted;
+  // On huge pages: a large surface's ids would otherwise cost a page fault per 4 KB.
+  THugeVector<std::int64_t> FSorted;
   std::unordered_map<std::int64_t, std::int64_t> FMap;
   size_t FCount = 0;
 };
 
 // The points' plan extents and the merge index's set-up for Faces faces.
-void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TPosition>& Points,
+void SetUpMerge(conv::TKelvaneTINModel& Model, const conv::TPosition* Points, size_t Count,
                 std::int64_t Faces);
+inline void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TPosition>& Points,
+                       std::int64_t Faces) {
+  SetUpMerge(Model, Points.data(), Points.size(), Faces);
+}
 // Merges the three corners of a face and adds its triangle (none when two corners merge);
 // the triangle's number, or 0.
 int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Converter.h"
 #include "CoordReader.h"
 #include "Interchange.h"
 #include "KVXModel.h"
+#include "Pool.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr int ShownDisagreements = 5;
 constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
-bool ThreeFields(const std::string& Text, const char* (&First)[3], const char* (&Last)[3]) {
+bool ThreeFields(std::string_view Text, const char* (&First)[3], const char* (&Last)[3]) {
   return interchange::SplitFields(Text.data(), Text.data() + Text.size(), First, Last, 3) == 3;
 }
 
@@ -115,16 +117,16 @@ class TLandXMLReader {
   std::string FUnknownUnit;
 
   // The chosen surface's points, and for every face (invisible ones too) the triangle
-  // it became (0 for none).
-  std::vector<TPosition> FPoints;
+  // it became (0 for none). On huge pages, as they grow to tens of MB.
+  THugeVector<TPosition> FPoints;
   interchange::TPointIds FIds;
-  std::vector<std::int32_t> FFaceTriangle;
+  THugeVector<std::int32_t> FFaceTriangle;
   long long FInvisible = 0;
   struct TStatedNeighbours {
     std::int64_t Face;
     std::int64_t N[3];
   };
-  std::vector<TStatedNeighbours> FStated;
+  THugeVector<TStatedNeighbours> FStated;
 
   // The P or F being read.
   bool FCollecting = false;
@@ -168,10 +170,11 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
     FHasNeighbours = N != nullptr;
     if (N) {
       const char *First[3], *Last[3];
-      const std::string Text = N;
+      // Read in place: a copy per face is measurable over millions of faces.
+      const std::string_view Text = N;
       bool Ok = ThreeFields(Text, First, Last);
       for (int k = 0; Ok && k < 3; ++k) Ok = ParseInteger(First[k], Last[k], FNeighbours[k]);
-      if (!Ok) return Fail("expected three face numbers in n, found \"" + Text + "\"");
+      if (!Ok) return Fail("expected three face numbers in n, found \"" + std::string(Text) + "\"");
     }
     FCollecting = true;
     FText.clear();
@@ -231,9 +234,15 @@ void TLandXMLReader::EndFace() {
     Corner[k] = FPoints[static_cast<size_t>(P)];
   }
   // A mesh has about twice as many faces as points.
-  if (FFaceTriangle.size() == static_cast<size_t>(FInvisible))
-    interchange::SetUpMerge(*FModel, FPoints, 2 * static_cast<std::int64_t>(FPoints.size()));
+  const size_t Expected = 2 * FPoints.size();
+  if (FFaceTriangle.size() == static_cast<size_t>(FInvisible)) {
+    interchange::SetUpMerge(*FModel, FPoints.data(), FPoints.size(),
+                            static_cast<std::int64_t>(Expected));
+    // Space for the faces expected, so that the lists are not copied as they grow.
+    FFaceTriangle.reserve(Expected);
+  }
   FFaceTriangle.push_back(interchange::AddFace(*FModel, Corner));
+  if (FHasNeighbours && FStated.capacity() == 0) FStated.reserve(Expected);
   if (FHasNeighbours)
     FStated.push_back({static_cast<std::int64_t>(FFaceTriangle.size()),
                        {FNeighbours[0], FNeighbours[1], FNeighbours[2]}});
@@ -243,14 +252,14 @@ void TLandXMLReader::EndSurface() {
   FActive = false;
   if (FFaceTriangle.empty()) return Fail("surface \"" + FSurfaceName + "\" has no faces");
   // The points are no longer needed; the model holds its vertices.
-  std::vector<TPosition>().swap(FPoints);
+  THugeVector<TPosition>().swap(FPoints);
   FIds = interchange::TPointIds();
 }
 
 // Compares each stated neighbour with the model's, where both faces became triangles.
 void TLandXMLReader::ReportNeighbours() {
   const auto Faces = static_cast<std::int64_t>(FFaceTriangle.size());
-  std::vector<std::int32_t> TriangleFace(static_cast<size_t>(FModel->Triangles.Count()) + 1, 0);
+  THugeVector<std::int32_t> TriangleFace(static_cast<size_t>(FModel->Triangles.Count()) + 1, 0);
   for (std::int64_t f = 0; f < Faces; ++f)
     if (FFaceTriangle[static_cast<size_t>(f)] != 0)
       TriangleFace[static_cast<size_t>(FFaceTriangle[static_cast<size_t>(f)])] =
