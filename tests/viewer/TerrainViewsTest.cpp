@@ -2,6 +2,7 @@
 // hand-over, the profile's mouse handling and CSV, and the Options switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ContourLayer.h"
@@ -131,6 +132,63 @@ TEST_F(TerrainViewsTest, SplitOverTwoThreadsGivesThePictureOfOnePass) {
   const std::vector<int> OnlyLast = {3};
   ShadeTriangles(Core.Model(), &OnlyLast, Frame, {0, 10, true}, Last);
   EXPECT_EQ(One.At(30, 20), Last.At(30, 20));
+}
+
+TEST_F(TerrainViewsTest, CornerTableGivesThePictureOfThePerTrianglePath) {
+  // Overlapping triangles (order shows), shared corners, slopes both ways, a corner off
+  // the block and a sliver: with the numbered corners placed once, every pixel is the
+  // one the per-triangle path gives, in one pass and split, hillshaded or not.
+  Load({{{{E0, N0, 0}, {E0 + 10, N0, 0}, {E0, N0 + 10, 10}}},
+        {{{E0 + 10, N0, 0}, {E0 + 10, N0 + 10, 7}, {E0, N0 + 10, 10}}},
+        {{{E0 + 2, N0 + 2, 10}, {E0 + 12, N0 + 2, 0}, {E0 + 2, N0 + 12, 5}}},
+        {{{E0 + 1, N0 + 1, 3}, {E0 + 9, N0 + 1, 8}, {E0 + 1, N0 + 9, 1}}},
+        {{{E0 - 30, N0 + 5, 2}, {E0 + 12, N0 + 6, 9}, {E0, N0 + 12, 4}}},
+        {{{E0 + 3, N0 + 3, 1}, {E0 + 9, N0 + 3.0001, 9}, {E0 + 3.0002, N0 + 3, 5}}}});
+  const TTriangleMesh& M = Core.Model();
+  const std::vector<std::uint16_t> Shades = TriangleShades(M);
+  const std::vector<std::int32_t> Corners = TriangleCorners(M);
+  ASSERT_EQ(Corners.size(), size_t(M.Triangles().Count()) * 3);
+  EXPECT_LT(*std::max_element(Corners.begin(), Corners.end()), M.Vertices().Count());
+  struct TCase {
+    TShadeFrame Frame;
+    bool Hillshade;
+    int SplitAbove;
+  };
+  for (const TCase& C : {TCase{{E0 - 1, N0 - 1, 15, 15, 60, 60}, true, 200000},
+                         TCase{{E0 - 1, N0 - 1, 15, 15, 60, 60}, true, 1},
+                         TCase{{E0 - 1, N0 - 1, 15, 15, 60, 60}, false, 1},
+                         TCase{{E0 + 2, N0 + 1, 4, 7, 33, 17}, true, 1},
+                         TCase{{E0 - 40, N0 - 5, 60, 20, 7, 3}, true, 200000}}) {
+    SCOPED_TRACE(std::to_string(C.Frame.Width) + " split " + std::to_string(C.SplitAbove));
+    const TShadeOptions O{0, 10, C.Hillshade, C.SplitAbove};
+    TPixelBlock Each, Table;
+    TShadeScratch Scratch;
+    ShadeTriangles(M, nullptr, C.Frame, O, Each);
+    // Twice on the same scratch: what one call left there does not show in the next.
+    for (int k = 0; k < 2; ++k) {
+      ShadeTriangles(M, nullptr, C.Frame, O, Table, &Shades, &Corners, &Scratch);
+      EXPECT_EQ(Each.Pixels, Table.Pixels);
+    }
+  }
+}
+
+TEST_F(TerrainViewsTest, CornerTableNeedsVerticesNumberedInListOrder) {
+  Load(Square());
+  TTriangleMesh& M = Core.Model();
+  ASSERT_FALSE(TriangleCorners(M).empty());
+  // A vertex whose number names another one, then one without a number: no table, and
+  // shading still draws the same picture by way of the triangles.
+  const TShadeFrame Frame{E0, N0 - 1, 11, 11, 11, 11};
+  TPixelBlock Before, After;
+  ShadeTriangles(M, nullptr, Frame, {100, 150, true}, Before);
+  for (int Number : {2, 0}) {
+    M.Vertices().Vertex(0)->Number = Number;
+    const std::vector<std::int32_t> Corners = TriangleCorners(M);
+    EXPECT_TRUE(Corners.empty());
+    const std::vector<std::uint16_t> Shades = TriangleShades(M);
+    ShadeTriangles(M, nullptr, Frame, {100, 150, true}, After, &Shades, &Corners);
+    EXPECT_EQ(Before.Pixels, After.Pixels);
+  }
 }
 
 TEST_F(TerrainViewsTest, RampIsViridisFromPurpleToYellow) {

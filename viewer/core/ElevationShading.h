@@ -56,12 +56,27 @@ struct TPixelBlock {
 std::uint16_t TriangleShade(const TTriangle& T);
 std::vector<std::uint16_t> TriangleShades(const TTriangleMesh& Mesh);
 
+// Each triangle's corners as vertex list positions, three per triangle in list order,
+// read from the vertices' numbers; empty when those are not the list order (a mesh the
+// filling code did not number). Like the shades, a view does not change it.
+std::vector<std::int32_t> TriangleCorners(const TTriangleMesh& Mesh);
+
+// Working memory one caller's shading passes hand on to the next, so a repaint does not
+// ask the system for fresh pages; its content between calls means nothing.
+struct TShadeScratch {
+  std::vector<double> Points;
+  std::vector<std::uint32_t> Second;
+};
+
 // Fills Out (resized to the frame, cleared to alpha 0) with the shaded triangles at the
 // given list positions, or all of them when Positions is null. Shades, when given, is
-// TriangleShades of the mesh.
+// TriangleShades of the mesh; Corners, when given, TriangleCorners (the same picture,
+// made faster for the whole mesh); Scratch, when given, is reused.
 void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions,
                     const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out,
-                    const std::vector<std::uint16_t>* Shades = nullptr);
+                    const std::vector<std::uint16_t>* Shades = nullptr,
+                    const std::vector<std::int32_t>* Corners = nullptr,
+                    TShadeScratch* Scratch = nullptr);
 
 // The legend's ramp: a Width x Height block, lowest colour at the bottom.
 TPixelBlock LegendRamp(int Width, int Height);

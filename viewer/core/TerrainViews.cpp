@@ -23,6 +23,8 @@ void TTerrainViews::ModelLoaded(bool Changed) {
   if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
   // The line and marker belong to the previous model's ground.
   FShades.clear();
+  FCorners.clear();
+  FShadeScratch = {};
   FPictureValid = false;
   FLine.clear();
   FDrawing = false;
@@ -147,8 +149,12 @@ void TTerrainViews::PaintUnder() {
                           FVisible);
     Positions = &FVisible;
   }
-  if (FShades.size() != size_t(FMesh.Triangles().Count())) FShades = TriangleShades(FMesh);
-  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades);
+  if (FShades.size() != size_t(FMesh.Triangles().Count())) {
+    FShades = TriangleShades(FMesh);
+    FCorners = TriangleCorners(FMesh);
+  }
+  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades,
+                 &FCorners, &FShadeScratch);
   FPictureFrame = Frame;
   FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());

@@ -77,7 +77,9 @@ class TTerrainViews {
   TShadeFrame FPictureFrame;
   bool FPictureValid = false;
   std::vector<std::uint16_t> FShades;  // per triangle; made by the first colour paint
-  std::vector<int> FVisible;           // scratch
+  std::vector<std::int32_t> FCorners;  // with the shades: TriangleCorners
+  TShadeScratch FShadeScratch;
+  std::vector<int> FVisible;  // scratch
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
   std::vector<TProfilePoint> FLine;
   bool FMarkerShown = false;
