@@ -69,10 +69,13 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   Canvas->SetBrushStyle(TBrushStyle::bsClear);
   TLabelGrid Grid(W, H);
   const int OX = Map.DrawRect().Left, OY = Map.DrawRect().Top;
-  auto Put = [&](int X, int Y, const std::string& Text) {
-    // (X, Y) is the label's centre.
-    const int TW = Canvas->TextWidth(Text), TH = Canvas->TextHeight(Text);
-    const TDeviceRect R{X - TW / 2, Y - TH / 2, X - TW / 2 + TW, Y - TH / 2 + TH};
+  auto Put = [&](long long X, long long Y, const std::string& Text) {
+    // (X, Y) is the label's centre; in 64 bits, as it may lie anywhere in the device
+    // range. A label wholly off the map is not drawn (nor would it show).
+    const long long TW = Canvas->TextWidth(Text), TH = Canvas->TextHeight(Text);
+    const long long L = X - TW / 2, T = Y - TH / 2;
+    if (L + TW <= OX || T + TH <= OY || L >= OX + W || T >= OY + H) return false;
+    const TDeviceRect R{int(L), int(T), int(L + TW), int(T + TH)};
     if (!Grid.Place({R.Left - OX, R.Top - OY, R.Right - OX, R.Bottom - OY})) return false;
     Canvas->TextOut(R.Left, R.Top, Text);
     return true;
@@ -93,11 +96,13 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
       for (int k = 1; k <= 3; ++k) {
         const TTriVertex* V = T->Vertex(k);
         // A little inside the corner, towards the centre, so it reads as this corner's.
-        const int X = Map.WorldToDeviceX(V->X), Y = Map.WorldToDeviceY(V->Y);
-        const int DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
-        const double L = std::max(1.0, std::hypot(DX, DY));
+        const long long X = Map.WorldToDeviceX(V->X), Y = Map.WorldToDeviceY(V->Y);
+        const long long DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
+        const double L = std::max(1.0, std::hypot(double(DX), double(DY)));
         const double Step = std::min(L / 2, 14.0);
-        if (Put(X + int(DX * Step / L), Y + int(DY * Step / L), FormatFixed(V->Z, 2))) ++Drawn;
+        if (Put(X + static_cast<long long>(DX * Step / L),
+                Y + static_cast<long long>(DY * Step / L), FormatFixed(V->Z, 2)))
+          ++Drawn;
       }
     }
   }
