@@ -156,6 +156,59 @@ bool BuildFlat(TFlatMesh& F, TRun& Run) {
          });
 }
 
+// The health rules' first problem of triangle t (see HealthRules), read from the flat
+// arrays: positions stand for the vertex and triangle objects, which are the same
+// exactly when their positions are. Unknown when a corner or link lies outside the
+// lists: the caller then asks the objects.
+constexpr const char* UnknownProblem = "?";
+
+const char* FlatNeighbourProblem(const TFlatMesh& F, size_t t) {
+  const int* C = &F.Corner[3 * t];
+  const int* L = &F.Link[3 * t];
+  for (int K = 0; K < 3; ++K) {
+    const int n = L[K];
+    if (n == -1) continue;
+    if (n == int(t)) return health::NeighbourIsItself;
+    if (n == L[(K + 1) % 3]) return health::DuplicateNeighbours;
+    const int Va = C[K], Vb = C[(K + 1) % 3];
+    const int* NC = &F.Corner[3 * size_t(n)];
+    auto Holds = [NC](int V) { return NC[0] == V || NC[1] == V || NC[2] == V; };
+    if (!Holds(Va) || !Holds(Vb)) return health::NeighbourDoesNotSharePoints;
+    // TTriangle::OverlapsNeighbour: the neighbour's corner off the shared side.
+    const int Ca = NC[0] == Va ? 0 : NC[1] == Va ? 1 : 2;
+    const int J = Vb == NC[(Ca + 1) % 3] ? Ca : (Ca + 2) % 3;
+    const int Vd = NC[(J + 2) % 3];
+    if (Vd < 0) return UnknownProblem;
+    const TPoint3D &A = F.Point[Va], &B = F.Point[Vb];
+    if (IsClockwiseTurn(A, B, F.Point[C[(K + 2) % 3]]) == IsClockwiseTurn(A, B, F.Point[Vd]))
+      return health::CrossingTriangles;
+  }
+  return nullptr;
+}
+
+const char* FlatTriangleProblem(const TFlatMesh& F, size_t t) {
+  const int* C = &F.Corner[3 * t];
+  const int* L = &F.Link[3 * t];
+  if (C[0] < 0 || C[1] < 0 || C[2] < 0 || L[0] < -1 || L[1] < -1 || L[2] < -1)
+    return UnknownProblem;
+  if (C[0] == C[1] || C[0] == C[2] || C[1] == C[2]) return health::DuplicateVertexIndex;
+  const TPoint3D &P1 = F.Point[C[0]], &P2 = F.Point[C[1]], &P3 = F.Point[C[2]];
+  auto Near = [](const TPoint3D& A, const TPoint3D& B) {
+    const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
+    return DX * DX + DY * DY + DZ * DZ <= health::DuplicateTolerance;
+  };
+  if (Near(P1, P2) || Near(P1, P3) || Near(P2, P3)) return health::DuplicateVertexCoordinates;
+  // TTriangle::SideLengths' longest side.
+  double LongLength = Distance3D(P1, P2);
+  for (const double D : {Distance3D(P2, P3), Distance3D(P3, P1)})
+    if (D > LongLength) LongLength = D;
+  const double H = TriangleArea3D(P1, P2, P3) / LongLength * 2;
+  if (H < health::ZeroAreaLimit) return health::ZeroAreaTriangle;
+  if (const char* P = FlatNeighbourProblem(F, t)) return P;
+  if (H / LongLength < health::ThinLimit) return health::ThinTriangle;
+  return nullptr;
+}
+
 // SideValue, with points far out scaled by a power of two first (exactly, so the sign
 // stays the same) when the products would overflow.
 double Side(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C) {
@@ -442,12 +495,15 @@ bool CheckLinks(const TFlatMesh& F, TRun& Run) {
           for (int K = 0; K < 3; ++K) {
             const int b = F.Link[3 * t + K];
             if (b == -1 || b == int(t)) continue;  // itself: a health rule
+            if (b >= 0 && (F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
+                           F.Link[3 * size_t(b) + 2] == int(t)))
+              continue;
+            // The objects only for a link out of the list or a fault: most links never
+            // leave the flat arrays.
             const TTriangle& T = F.Tris[int(t)];
             const TTriangle* Other = T.Neighbour(K + 1);
-            if (b >= 0 ? F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
-                             F.Link[3 * size_t(b) + 2] == int(t)
-                       : Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
-                             Other->Neighbour(3) == &T)
+            if (b < 0 && (Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
+                          Other->Neighbour(3) == &T))
               continue;
             double X, Y;
             PlanCentre(T, X, Y);
@@ -652,18 +708,26 @@ const char* FindingKindName(TFindingKind Kind) {
   return "";
 }
 
-bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
-                     std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
-  TRun Run(Control, Findings);
-  if (Run.Cancelled()) return false;
-  TFlatMesh Flat(Mesh);
-  if (!BuildFlat(Flat, Run) || !CheckOverlap(Flat, Run) || !CheckSidesAndVertices(Flat, Run) ||
-      !CheckLinks(Flat, Run) || !CheckNearDuplicates(Flat, Run))
+namespace {
+// The whole-model checks after the flat arrays are read.
+bool CheckFlat(const TFlatMesh& Flat, const TTriangleMesh& Mesh, const TModelCheckInput& Input,
+               TRun& Run, const TModelCheckControl& Control) {
+  if (!CheckOverlap(Flat, Run) || !CheckSidesAndVertices(Flat, Run) || !CheckLinks(Flat, Run) ||
+      !CheckNearDuplicates(Flat, Run))
     return false;
   CheckBoundary(Flat, Input, Run);
   CheckStartPoints(Mesh, Input, Run);
   if (Control.OnProgress) Control.OnProgress(100);
   return !Run.Cancelled();
+}
+}  // namespace
+
+bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
+                     std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
+  TRun Run(Control, Findings);
+  if (Run.Cancelled()) return false;
+  TFlatMesh Flat(Mesh);
+  return BuildFlat(Flat, Run) && CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
@@ -682,6 +746,37 @@ void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mes
   for (auto& Part : Found)
     Findings.insert(Findings.end(), std::make_move_iterator(Part.begin()),
                     std::make_move_iterator(Part.end()));
+}
+
+bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                     const TModelCheckInput& Input, std::vector<TModelFinding>& Findings,
+                     const TModelCheckControl& Control) {
+  TRun Run(Control, Findings);
+  {
+    TFindingReceiver R(Mesh, Findings);
+    CheckLimits(Limits, Mesh, R);
+  }
+  if (Run.Cancelled()) return false;
+  TFlatMesh Flat(Mesh);
+  if (!BuildFlat(Flat, Run)) return false;
+  // The health rules' triangle rows from the flat arrays; the objects only where a
+  // corner or link leads out of the lists.
+  std::vector<std::vector<TModelFinding>> Found;
+  if (!RunChunks(Run, Flat.NT(), 10, 10, Found, [&](size_t B, size_t E, auto& Out) {
+        TFindingReceiver Part(Mesh, Out);
+        for (size_t t = B; t < E; ++t) {
+          const char* Problem = FlatTriangleProblem(Flat, t);
+          if (Problem == nullptr) continue;
+          TTriangle& T = const_cast<TTriangle&>(Flat.Tris[int(t)]);
+          if (Problem == UnknownProblem)
+            CheckTriangle(T, Part);
+          else
+            Part.AddEntityProblem(hekTriangle, T.Number, Problem, &T);
+        }
+      }))
+    return false;
+  Run.AddAll(Found);
+  return CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
 std::string FindingsCsv(const std::vector<TModelFinding>& Findings) {
