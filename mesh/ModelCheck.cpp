@@ -63,6 +63,29 @@ class TRun {
   std::vector<TModelFinding>& Findings;
 };
 
+// A vector whose new elements of trivial types are left uninitialised: the big arrays
+// below are filled completely by the tasks that own their chunks, so zeroing them first
+// would only touch every page once more, on one thread.
+template <class T>
+struct TNoInit : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInit<U>;
+  };
+  TNoInit() = default;
+  template <class U>
+  TNoInit(const TNoInit<U>&) noexcept {}
+  template <class U, class... A>
+  void construct(U* P, A&&... Args) {
+    if constexpr (sizeof...(A) == 0)
+      ::new (static_cast<void*>(P)) U;
+    else
+      ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+  }
+};
+template <class T>
+using TRawVector = std::vector<T, TNoInit<T>>;
+
 // List positions by element for a vertex or triangle list: the numbers when they are
 // the positions + 1 (as loaded), else a table sorted by address. Never a map of nodes.
 template <class T>
@@ -107,9 +130,9 @@ struct TFlatMesh {
   TFlatMesh(const TTriangleMesh& Mesh) : Tris(Mesh.Triangles()), Verts(Mesh.Vertices()) {}
   TPositions<TTriangle> Tris;
   TPositions<TTriVertex> Verts;
-  std::vector<TPoint3D> Point;  // by vertex
-  std::vector<int> Corner;      // 3 per triangle: vertex positions (Of)
-  std::vector<int> Link;        // 3 per triangle: neighbour positions (Of)
+  TRawVector<TPoint3D> Point;  // by vertex
+  TRawVector<int> Corner;      // 3 per triangle: vertex positions (Of)
+  TRawVector<int> Link;        // 3 per triangle: neighbour positions (Of)
   int NT() const { return Tris.Count(); }
   int NV() const { return Verts.Count(); }
   bool CornersKnown(int t) const {
@@ -306,8 +329,8 @@ class TAxis {
 // do not overlap with area are rejected before any exact test.
 bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const int N = F.NT();
-  std::vector<signed char> Sign(N);
-  std::vector<TBox> Box(N);
+  TRawVector<signed char> Sign(N);
+  TRawVector<TBox> Box(N);
   std::vector<char> None;
   if (!RunChunks(Run, N, 10, 20, None, [&](size_t B, size_t E, char&) {
         for (size_t t = B; t < E; ++t) {
@@ -356,12 +379,12 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 
   // The kept triangles in the order of the cell of their lower-left corner (a counting
   // sort), so that the pair tests below read boxes close together in memory.
-  std::vector<int> Order(static_cast<size_t>(Kept));
+  TRawVector<int> Order(static_cast<size_t>(Kept));
   {
-    std::vector<int> Cell(N, -1);
+    TRawVector<int> Cell(N);
     if (!RunChunks(Run, N, 20, 23, None, [&](size_t B, size_t E, char&) {
           for (size_t t = B; t < E; ++t)
-            if (Sign[t] != 0) Cell[t] = int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX));
+            Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
     std::vector<int> Begin(NC + 1, 0);
@@ -371,8 +394,8 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
   }
-  std::vector<TBox> PBox(static_cast<size_t>(Kept));
-  std::vector<TSpan> Span(static_cast<size_t>(Kept));
+  TRawVector<TBox> PBox(static_cast<size_t>(Kept));
+  TRawVector<TSpan> Span(static_cast<size_t>(Kept));
   if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
         for (size_t k = B; k < E; ++k) {
           const TBox& X = PBox[k] = Box[Order[k]];
@@ -384,10 +407,10 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   for (const TSpan& S : Span)
     for (int y = S.Y0; y <= S.Y1; ++y)
       for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
-  std::vector<TBox>().swap(Box);
+  TRawVector<TBox>().swap(Box);
   if (Run.Cancelled()) return false;
   for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
-  std::vector<int> Entries(Start[NC]);
+  TRawVector<int> Entries(Start[NC]);
   {
     std::vector<size_t> Fill(Start.begin(), Start.end() - 1);
     for (size_t k = 0; k < size_t(Kept); ++k) {
@@ -450,7 +473,7 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
     if (V >= 0 && W >= 0 && V != W) ++Start[std::min(V, W) + 1];
   }
   for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
-  std::vector<int> Far(Start[NV]);
+  TRawVector<int> Far(Start[NV]);
   {
     std::vector<int> Fill(Start.begin(), Start.end() - 1);
     for (size_t c = 0; c < 3 * size_t(NT); ++c) {
