@@ -104,6 +104,12 @@ class TPositions {
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   const T& operator[](int i) const { return *FItems[i]; }
+  // Asks for the memory that Of(P) will read, once P's own has arrived.
+  void Prefetch(const T* P) const {
+    if (P == nullptr || !FSorted.empty()) return;
+    const size_t i = size_t(P->Number) - 1;
+    if (i < FItems.size()) __builtin_prefetch(&FItems[i]);
+  }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
     if (P == nullptr) return -1;
@@ -169,7 +175,26 @@ bool BuildFlat(TFlatMesh& F, TRun& Run) {
                      for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
                    }) &&
          RunChunks(Run, NT, 3, 10, Unused, [&](size_t B, size_t E, char&) {
+           // Each triangle's reads are a chain of three misses (the triangle, the
+           // objects it names, their list slots) in shuffled models; a pipeline of
+           // prefetches keeps the chains of the triangles ahead in flight.
+           constexpr size_t Ahead = 8;
+           auto Named = [&](size_t t, auto Each) {
+             const TTriangle& T = F.Tris[int(t)];
+             for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+           };
            for (size_t t = B; t < E; ++t) {
+             if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
+             if (t + 2 * Ahead < E)
+               Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
+                 __builtin_prefetch(V);
+                 __builtin_prefetch(N);
+               });
+             if (t + Ahead < E)
+               Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
+                 F.Verts.Prefetch(V);
+                 F.Tris.Prefetch(N);
+               });
              const TTriangle& T = F.Tris[int(t)];
              for (int K = 0; K < 3; ++K) {
                F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
