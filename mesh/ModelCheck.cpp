@@ -63,6 +63,29 @@ class TRun {
   std::vector<TModelFinding>& Findings;
 };
 
+// A vector whose new elements of trivial types are left uninitialised: the big arrays
+// below are filled completely by the tasks that own their chunks, so zeroing them first
+// would only touch every page once more, on one thread.
+template <class T>
+struct TNoInit : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInit<U>;
+  };
+  TNoInit() = default;
+  template <class U>
+  TNoInit(const TNoInit<U>&) noexcept {}
+  template <class U, class... A>
+  void construct(U* P, A&&... Args) {
+    if constexpr (sizeof...(A) == 0)
+      ::new (static_cast<void*>(P)) U;
+    else
+      ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+  }
+};
+template <class T>
+using TRawVector = std::vector<T, TNoInit<T>>;
+
 // List positions by element for a vertex or triangle list: the numbers when they are
 // the positions + 1 (as loaded), else a table sorted by address. Never a map of nodes.
 template <class T>
@@ -81,6 +104,12 @@ class TPositions {
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   const T& operator[](int i) const { return *FItems[i]; }
+  // Asks for the memory that Of(P) will read, once P's own has arrived.
+  void Prefetch(const T* P) const {
+    if (P == nullptr || !FSorted.empty()) return;
+    const size_t i = size_t(P->Number) - 1;
+    if (i < FItems.size()) __builtin_prefetch(&FItems[i]);
+  }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
     if (P == nullptr) return -1;
@@ -107,9 +136,9 @@ struct TFlatMesh {
   TFlatMesh(const TTriangleMesh& Mesh) : Tris(Mesh.Triangles()), Verts(Mesh.Vertices()) {}
   TPositions<TTriangle> Tris;
   TPositions<TTriVertex> Verts;
-  std::vector<TPoint3D> Point;  // by vertex
-  std::vector<int> Corner;      // 3 per triangle: vertex positions (Of)
-  std::vector<int> Link;        // 3 per triangle: neighbour positions (Of)
+  TRawVector<TPoint3D> Point;  // by vertex
+  TRawVector<int> Corner;      // 3 per triangle: vertex positions (Of)
+  TRawVector<int> Link;        // 3 per triangle: neighbour positions (Of)
   int NT() const { return Tris.Count(); }
   int NV() const { return Verts.Count(); }
   bool CornersKnown(int t) const {
@@ -146,7 +175,26 @@ bool BuildFlat(TFlatMesh& F, TRun& Run) {
                      for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
                    }) &&
          RunChunks(Run, NT, 3, 10, Unused, [&](size_t B, size_t E, char&) {
+           // Each triangle's reads are a chain of three misses (the triangle, the
+           // objects it names, their list slots) in shuffled models; a pipeline of
+           // prefetches keeps the chains of the triangles ahead in flight.
+           constexpr size_t Ahead = 8;
+           auto Named = [&](size_t t, auto Each) {
+             const TTriangle& T = F.Tris[int(t)];
+             for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+           };
            for (size_t t = B; t < E; ++t) {
+             if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
+             if (t + 2 * Ahead < E)
+               Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
+                 __builtin_prefetch(V);
+                 __builtin_prefetch(N);
+               });
+             if (t + Ahead < E)
+               Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
+                 F.Verts.Prefetch(V);
+                 F.Tris.Prefetch(N);
+               });
              const TTriangle& T = F.Tris[int(t)];
              for (int K = 0; K < 3; ++K) {
                F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
@@ -154,6 +202,59 @@ bool BuildFlat(TFlatMesh& F, TRun& Run) {
              }
            }
          });
+}
+
+// The health rules' first problem of triangle t (see HealthRules), read from the flat
+// arrays: positions stand for the vertex and triangle objects, which are the same
+// exactly when their positions are. Unknown when a corner or link lies outside the
+// lists: the caller then asks the objects.
+constexpr const char* UnknownProblem = "?";
+
+const char* FlatNeighbourProblem(const TFlatMesh& F, size_t t) {
+  const int* C = &F.Corner[3 * t];
+  const int* L = &F.Link[3 * t];
+  for (int K = 0; K < 3; ++K) {
+    const int n = L[K];
+    if (n == -1) continue;
+    if (n == int(t)) return health::NeighbourIsItself;
+    if (n == L[(K + 1) % 3]) return health::DuplicateNeighbours;
+    const int Va = C[K], Vb = C[(K + 1) % 3];
+    const int* NC = &F.Corner[3 * size_t(n)];
+    auto Holds = [NC](int V) { return NC[0] == V || NC[1] == V || NC[2] == V; };
+    if (!Holds(Va) || !Holds(Vb)) return health::NeighbourDoesNotSharePoints;
+    // TTriangle::OverlapsNeighbour: the neighbour's corner off the shared side.
+    const int Ca = NC[0] == Va ? 0 : NC[1] == Va ? 1 : 2;
+    const int J = Vb == NC[(Ca + 1) % 3] ? Ca : (Ca + 2) % 3;
+    const int Vd = NC[(J + 2) % 3];
+    if (Vd < 0) return UnknownProblem;
+    const TPoint3D &A = F.Point[Va], &B = F.Point[Vb];
+    if (IsClockwiseTurn(A, B, F.Point[C[(K + 2) % 3]]) == IsClockwiseTurn(A, B, F.Point[Vd]))
+      return health::CrossingTriangles;
+  }
+  return nullptr;
+}
+
+const char* FlatTriangleProblem(const TFlatMesh& F, size_t t) {
+  const int* C = &F.Corner[3 * t];
+  const int* L = &F.Link[3 * t];
+  if (C[0] < 0 || C[1] < 0 || C[2] < 0 || L[0] < -1 || L[1] < -1 || L[2] < -1)
+    return UnknownProblem;
+  if (C[0] == C[1] || C[0] == C[2] || C[1] == C[2]) return health::DuplicateVertexIndex;
+  const TPoint3D &P1 = F.Point[C[0]], &P2 = F.Point[C[1]], &P3 = F.Point[C[2]];
+  auto Near = [](const TPoint3D& A, const TPoint3D& B) {
+    const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
+    return DX * DX + DY * DY + DZ * DZ <= health::DuplicateTolerance;
+  };
+  if (Near(P1, P2) || Near(P1, P3) || Near(P2, P3)) return health::DuplicateVertexCoordinates;
+  // TTriangle::SideLengths' longest side.
+  double LongLength = Distance3D(P1, P2);
+  for (const double D : {Distance3D(P2, P3), Distance3D(P3, P1)})
+    if (D > LongLength) LongLength = D;
+  const double H = TriangleArea3D(P1, P2, P3) / LongLength * 2;
+  if (H < health::ZeroAreaLimit) return health::ZeroAreaTriangle;
+  if (const char* P = FlatNeighbourProblem(F, t)) return P;
+  if (H / LongLength < health::ThinLimit) return health::ThinTriangle;
+  return nullptr;
 }
 
 // SideValue, with points far out scaled by a power of two first (exactly, so the sign
@@ -253,8 +354,8 @@ class TAxis {
 // do not overlap with area are rejected before any exact test.
 bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const int N = F.NT();
-  std::vector<signed char> Sign(N);
-  std::vector<TBox> Box(N);
+  TRawVector<signed char> Sign(N);
+  TRawVector<TBox> Box(N);
   std::vector<char> None;
   if (!RunChunks(Run, N, 10, 20, None, [&](size_t B, size_t E, char&) {
         for (size_t t = B; t < E; ++t) {
@@ -303,12 +404,12 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 
   // The kept triangles in the order of the cell of their lower-left corner (a counting
   // sort), so that the pair tests below read boxes close together in memory.
-  std::vector<int> Order(static_cast<size_t>(Kept));
+  TRawVector<int> Order(static_cast<size_t>(Kept));
   {
-    std::vector<int> Cell(N, -1);
+    TRawVector<int> Cell(N);
     if (!RunChunks(Run, N, 20, 23, None, [&](size_t B, size_t E, char&) {
           for (size_t t = B; t < E; ++t)
-            if (Sign[t] != 0) Cell[t] = int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX));
+            Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
     std::vector<int> Begin(NC + 1, 0);
@@ -318,8 +419,8 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
   }
-  std::vector<TBox> PBox(static_cast<size_t>(Kept));
-  std::vector<TSpan> Span(static_cast<size_t>(Kept));
+  TRawVector<TBox> PBox(static_cast<size_t>(Kept));
+  TRawVector<TSpan> Span(static_cast<size_t>(Kept));
   if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
         for (size_t k = B; k < E; ++k) {
           const TBox& X = PBox[k] = Box[Order[k]];
@@ -331,10 +432,10 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   for (const TSpan& S : Span)
     for (int y = S.Y0; y <= S.Y1; ++y)
       for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
-  std::vector<TBox>().swap(Box);
+  TRawVector<TBox>().swap(Box);
   if (Run.Cancelled()) return false;
   for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
-  std::vector<int> Entries(Start[NC]);
+  TRawVector<int> Entries(Start[NC]);
   {
     std::vector<size_t> Fill(Start.begin(), Start.end() - 1);
     for (size_t k = 0; k < size_t(Kept); ++k) {
@@ -397,7 +498,7 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
     if (V >= 0 && W >= 0 && V != W) ++Start[std::min(V, W) + 1];
   }
   for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
-  std::vector<int> Far(Start[NV]);
+  TRawVector<int> Far(Start[NV]);
   {
     std::vector<int> Fill(Start.begin(), Start.end() - 1);
     for (size_t c = 0; c < 3 * size_t(NT); ++c) {
@@ -442,12 +543,15 @@ bool CheckLinks(const TFlatMesh& F, TRun& Run) {
           for (int K = 0; K < 3; ++K) {
             const int b = F.Link[3 * t + K];
             if (b == -1 || b == int(t)) continue;  // itself: a health rule
+            if (b >= 0 && (F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
+                           F.Link[3 * size_t(b) + 2] == int(t)))
+              continue;
+            // The objects only for a link out of the list or a fault: most links never
+            // leave the flat arrays.
             const TTriangle& T = F.Tris[int(t)];
             const TTriangle* Other = T.Neighbour(K + 1);
-            if (b >= 0 ? F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
-                             F.Link[3 * size_t(b) + 2] == int(t)
-                       : Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
-                             Other->Neighbour(3) == &T)
+            if (b < 0 && (Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
+                          Other->Neighbour(3) == &T))
               continue;
             double X, Y;
             PlanCentre(T, X, Y);
@@ -652,18 +756,26 @@ const char* FindingKindName(TFindingKind Kind) {
   return "";
 }
 
-bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
-                     std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
-  TRun Run(Control, Findings);
-  if (Run.Cancelled()) return false;
-  TFlatMesh Flat(Mesh);
-  if (!BuildFlat(Flat, Run) || !CheckOverlap(Flat, Run) || !CheckSidesAndVertices(Flat, Run) ||
-      !CheckLinks(Flat, Run) || !CheckNearDuplicates(Flat, Run))
+namespace {
+// The whole-model checks after the flat arrays are read.
+bool CheckFlat(const TFlatMesh& Flat, const TTriangleMesh& Mesh, const TModelCheckInput& Input,
+               TRun& Run, const TModelCheckControl& Control) {
+  if (!CheckOverlap(Flat, Run) || !CheckSidesAndVertices(Flat, Run) || !CheckLinks(Flat, Run) ||
+      !CheckNearDuplicates(Flat, Run))
     return false;
   CheckBoundary(Flat, Input, Run);
   CheckStartPoints(Mesh, Input, Run);
   if (Control.OnProgress) Control.OnProgress(100);
   return !Run.Cancelled();
+}
+}  // namespace
+
+bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
+                     std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
+  TRun Run(Control, Findings);
+  if (Run.Cancelled()) return false;
+  TFlatMesh Flat(Mesh);
+  return BuildFlat(Flat, Run) && CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
@@ -682,6 +794,37 @@ void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mes
   for (auto& Part : Found)
     Findings.insert(Findings.end(), std::make_move_iterator(Part.begin()),
                     std::make_move_iterator(Part.end()));
+}
+
+bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                     const TModelCheckInput& Input, std::vector<TModelFinding>& Findings,
+                     const TModelCheckControl& Control) {
+  TRun Run(Control, Findings);
+  {
+    TFindingReceiver R(Mesh, Findings);
+    CheckLimits(Limits, Mesh, R);
+  }
+  if (Run.Cancelled()) return false;
+  TFlatMesh Flat(Mesh);
+  if (!BuildFlat(Flat, Run)) return false;
+  // The health rules' triangle rows from the flat arrays; the objects only where a
+  // corner or link leads out of the lists.
+  std::vector<std::vector<TModelFinding>> Found;
+  if (!RunChunks(Run, Flat.NT(), 10, 10, Found, [&](size_t B, size_t E, auto& Out) {
+        TFindingReceiver Part(Mesh, Out);
+        for (size_t t = B; t < E; ++t) {
+          const char* Problem = FlatTriangleProblem(Flat, t);
+          if (Problem == nullptr) continue;
+          TTriangle& T = const_cast<TTriangle&>(Flat.Tris[int(t)]);
+          if (Problem == UnknownProblem)
+            CheckTriangle(T, Part);
+          else
+            Part.AddEntityProblem(hekTriangle, T.Number, Problem, &T);
+        }
+      }))
+    return false;
+  Run.AddAll(Found);
+  return CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
 std::string FindingsCsv(const std::vector<TModelFinding>& Findings) {

@@ -76,6 +76,12 @@ bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                            std::vector<TModelFinding>& Findings);
 
+// AddHealthRuleFindings, then CheckWholeModel, with one read of the mesh for both: the
+// same findings in the same order, sooner. Returns false when cancelled.
+bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                     const TModelCheckInput& Input, std::vector<TModelFinding>& Findings,
+                     const TModelCheckControl& Control = {});
+
 // "kind,triangle,vertex,easting,northing,detail" and one line per finding; fields that
 // need it are quoted, with quotes doubled. Numbers of 0 are empty fields.
 std::string FindingsCsv(const std::vector<TModelFinding>& Findings);

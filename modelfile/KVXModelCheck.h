@@ -22,6 +22,6 @@ inline TModelCheckInput ModelCheckInputOf(const TKelvaneTINModel& Model) {
 // False when cancelled.
 inline bool CheckKVXModel(const TKelvaneTINModel& Model, std::vector<TModelFinding>& Findings,
                           const TModelCheckControl& Control = {}) {
-  AddHealthRuleFindings(HealthLimitsOf(Model.Header()), Model, Findings);
-  return CheckWholeModel(Model, ModelCheckInputOf(Model), Findings, Control);
+  return CheckModelFully(HealthLimitsOf(Model.Header()), Model, ModelCheckInputOf(Model), Findings,
+                         Control);
 }

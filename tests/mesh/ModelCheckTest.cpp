@@ -299,6 +299,85 @@ TEST(ModelCheck, HealthRuleRowsBecomeFindings) {
   EXPECT_NEAR(F[2].X, 50, 1e-12);
 }
 
+// The one-read full check reads the health rules off its flat arrays: it must give what
+// the health rules and then the whole-model check give, on every fault of either, on
+// lists numbered out of order, and with corners and links that lead out of the lists.
+TEST(ModelCheck, FullCheckEqualsHealthRulesThenWholeCheck) {
+  const std::vector<TXYZ> Right = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}, {3, 3, 0}};
+  // Kept out of every list: the far ends of links and corners that lead out of them.
+  TTriVertex Stray(4, 4, 0);
+  TTriangle Outside(&Stray, &Stray, &Stray);
+  struct TFixture {
+    const char* Name;
+    std::vector<TXYZ> Points;
+    std::vector<std::array<int, 3>> Corners;
+    std::function<void(TTriangles&)> Link;
+  };
+  // Links given as {triangle, side, neighbour} by list position.
+  auto Links = [](std::vector<std::array<int, 3>> L) {
+    return [=](TTriangles& T) {
+      for (const auto& [A, K, B] : L) T.Triangle(A)->SetNeighbour(K, T.Triangle(B));
+    };
+  };
+  const TFixture Fixtures[] = {
+      {"same vertex", {{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, {{0, 0, 1}, {0, 1, 2}}, nullptr},
+      {"near corners", {{0, 0, 0}, {0.0078125, 0, 0}, {0, 5, 0}}, {{0, 1, 2}}, nullptr},
+      {"collinear", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, {{0, 1, 2}}, nullptr},
+      {"thin", {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}}, {{0, 1, 2}}, nullptr},
+      {"neighbour is itself", Right, {{0, 1, 2}}, Links({{0, 2, 0}})},
+      {"duplicate neighbours", Right, {{0, 1, 2}, {1, 3, 2}}, Links({{0, 2, 1}, {0, 3, 1}})},
+      {"proper neighbours", Right, {{0, 1, 2}, {1, 3, 2}}, Links({{0, 2, 1}, {1, 3, 0}})},
+      {"neighbour lacks a corner", Right, {{0, 1, 2}, {1, 3, 4}}, Links({{0, 2, 1}})},
+      {"folded neighbour", Right, {{0, 1, 2}, {1, 4, 2}, {1, 2, 4}}, Links({{0, 2, 1}, {2, 1, 0}})},
+      {"thin and folded",
+       {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}, {50, 0.2, 0}},
+       {{0, 1, 2}, {0, 3, 1}},
+       Links({{0, 1, 1}})},
+      {"neighbour out of the list",
+       Right,
+       {{0, 1, 2}},
+       [&](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, &Outside); }},
+      {"neighbour's third corner out of the list",
+       Right,
+       {{0, 1, 2}, {1, 3, 2}},
+       [&](TTriangles& T) {
+         T.Triangle(0)->SetNeighbour(2, T.Triangle(1));
+         T.Triangle(1)->SetVertex(2, &Stray);
+       }},
+      {"folded grid numbered backwards",
+       {},
+       {},
+       [](TTriangles& T) {
+         T.Triangle(3)->SetVertex(1, T.Triangle(5)->Vertex(2));
+         for (int i = 0; i < T.Count(); ++i) T.Triangle(i)->Number = T.Count() - i;
+       }},
+  };
+  THealthLimits L;
+  L.MinEasting = 1, L.MaxEasting = 50, L.MaxNorthing = 50;
+  auto Compare = [&](const char* Name, const TTriangleMesh& Mesh, const TModelCheckInput& In) {
+    std::vector<TModelFinding> Want, Got;
+    AddHealthRuleFindings(L, Mesh, Want);
+    EXPECT_TRUE(CheckWholeModel(Mesh, In, Want));
+    EXPECT_TRUE(CheckModelFully(L, Mesh, In, Got));
+    EXPECT_EQ(FindingsCsv(Got), FindingsCsv(Want)) << Name;
+  };
+  for (const TFixture& X : Fixtures) {
+    TModel M;
+    if (X.Points.empty())
+      FillGrid(M.Mesh, 3, 3, 0, 0, 10, false);
+    else
+      FillMesh(M.Mesh, X.Points, X.Corners);
+    if (X.Link) X.Link(M.Mesh.Triangles());
+    M.ListOpenTriangles();
+    Compare(X.Name, M.Mesh, M.Input);
+  }
+  for (const TCase& C : Cases) {
+    TModel M;
+    C.Build(M);
+    Compare(C.Name, M.Mesh, M.Input);
+  }
+}
+
 TEST(ModelCheck, CancelStopsAndProgressClimbsToTheEnd) {
   TModel M;
   FillGrid(M.Mesh, 40, 40, E0, N0, 10, false);  // more than one progress step of work
