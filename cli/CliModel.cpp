@@ -5,7 +5,7 @@
 namespace kvxcli {
 
 bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
-               std::initializer_list<TOptionSpec> Specs, TParsedArgs& Parsed, std::ostream& Err) {
+               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err) {
   bool OptionsEnded = false;
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::string& A = Args[i];
@@ -19,15 +19,15 @@ bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
     }
     const size_t Eq = A.find('=');
     const std::string Name = A.substr(0, Eq);
-    const TOptionSpec* Spec = nullptr;
-    for (const TOptionSpec& S : Specs)
-      if (Name == std::string("--") + S.Name) Spec = &S;
-    if (!Spec || (!Spec->TakesValue && Eq != std::string::npos)) {
+    const TOptionRule* Rule = nullptr;
+    for (const TOptionRule& R : Rules)
+      if (Name == std::string("--") + R.Name) Rule = &R;
+    if (!Rule || (!Rule->TakesValue && Eq != std::string::npos)) {
       Err << "kvx " << Command << ": unknown option " << A << "\n";
       return false;
     }
     std::string Value;
-    if (Spec->TakesValue) {
+    if (Rule->TakesValue) {
       if (Eq != std::string::npos) {
         Value = A.substr(Eq + 1);
       } else if (i + 1 < Args.size()) {
@@ -37,7 +37,7 @@ bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
         return false;
       }
     }
-    Parsed.Options[Spec->Name] = Value;
+    Parsed.Options[Rule->Name] = Value;
   }
   return true;
 }

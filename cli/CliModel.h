@@ -14,7 +14,7 @@ namespace kvxcli {
 
 // An option a command accepts: "--Name VALUE" or "--Name=VALUE" when it takes a value,
 // else a plain "--Name".
-struct TOptionSpec {
+struct TOptionRule {
   const char* Name;
   bool TakesValue;
 };
@@ -27,7 +27,7 @@ struct TParsedArgs {
 // Options may stand anywhere before "--"; a lone "-" is an operand. An unknown option or
 // a missing value is reported on Err as "kvx COMMAND: ..." and gives false.
 bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
-               std::initializer_list<TOptionSpec> Specs, TParsedArgs& Parsed, std::ostream& Err);
+               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err);
 
 // Loads FileName into Model; on failure writes "kvx COMMAND: FILE: reason" to Err (the
 // name once: a reason that names the file already goes without it) and returns false.
