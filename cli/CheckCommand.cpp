@@ -5,56 +5,42 @@
 
 #include <new>
 
+#include "CliModel.h"
 #include "KVXModelCheck.h"
 #include "SafeFile.h"
 
 namespace kvxcli {
 
 namespace {
-void PrintCheckUsage(std::ostream& Out) {
-  Out << "Usage: kvx check [--report FILE.csv] [--] MODEL.kvx\n"
-         "Runs every check on the model and prints one line per finding and a summary.\n"
-         "Exit status: 0 clean, 2 findings, 1 the model or report cannot be read or written.\n"
-         "  --report FILE.csv  also writes the findings as CSV (kind, triangle, vertex,\n"
-         "                     easting, northing, detail)\n";
-}
+const char CheckUsage[] =
+    "Usage: kvx check [--report FILE.csv] [--] MODEL.kvx\n"
+    "Runs every check on the model and prints one line per finding and a summary.\n"
+    "Exit status: 0 clean, 2 findings, 1 the model or report cannot be read or written.\n"
+    "  --report FILE.csv  also writes the findings as CSV (kind, triangle, vertex,\n"
+    "                     easting, northing, detail)\n";
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   if (AsksForHelp(Args)) {
-    PrintCheckUsage(Out);
+    Out << CheckUsage;
     return 0;
   }
-  std::string ModelName, ReportName;
-  bool HasModel = false, Names = false;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    const std::string& A = Args[i];
-    if (!Names && A == "--") {
-      Names = true;
-    } else if (!Names && A == "--report") {
-      if (i + 1 == Args.size()) {
-        Err << "kvx check: --report needs a file name\n";
-        return 1;
-      }
-      ReportName = Args[++i];
-    } else if (!Names && A.rfind("--report=", 0) == 0) {
-      ReportName = A.substr(9);
-    } else if (!Names && A.size() > 1 && A[0] == '-') {
-      Err << "kvx check: unknown option " << A << "\n";
-      PrintCheckUsage(Err);
-      return 1;
-    } else if (HasModel) {
-      Err << "kvx check: one model at a time (" << A << ")\n";
-      return 1;
-    } else {
-      ModelName = A;
-      HasModel = true;
-    }
-  }
-  if (!HasModel) {
-    PrintCheckUsage(Err);
+  TParsedArgs Parsed;
+  if (!ParseArgs("check", Args, {{"report", true, "--report needs a file name"}}, Parsed, Err,
+                 CheckUsage))
+    return 1;
+  if (Parsed.Operands.empty()) {
+    Err << CheckUsage;
     return 1;
   }
+  if (Parsed.Operands.size() > 1) {
+    Err << "kvx check: one model at a time (" << Parsed.Operands[1] << ")\n";
+    return 1;
+  }
+  const std::string& ModelName = Parsed.Operands[0];
+  const auto ReportOption = Parsed.Options.find("report");
+  const std::string ReportName =
+      ReportOption == Parsed.Options.end() ? std::string() : ReportOption->second;
   try {
     struct stat ModelFile {};
     const bool Known = ::stat(ModelName.c_str(), &ModelFile) == 0;
@@ -62,7 +48,7 @@ int RunCheck(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
     // folder or a device) is refused at once.
     if (!ReportName.empty()) TSafeOutputFile::Check(ReportName, Known ? &ModelFile : nullptr);
     TKelvaneTINModel Model;
-    Model.LoadFromFile(ModelName);
+    if (!LoadModel("check", ModelName, Model, Err, TFileNaming::Always)) return 1;
     std::vector<TModelFinding> Findings;
     CheckKVXModel(Model, Findings);
     for (const TModelFinding& F : Findings) Out << FindingLine(F) << '\n';

@@ -1,11 +1,13 @@
 #include "CliModel.h"
 
 #include <exception>
+#include <new>
 
 namespace kvxcli {
 
 bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
-               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err) {
+               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err,
+               const char* UsageOnUnknown) {
   bool OptionsEnded = false;
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::string& A = Args[i];
@@ -24,6 +26,7 @@ bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
       if (Name == std::string("--") + R.Name) Rule = &R;
     if (!Rule || (!Rule->TakesValue && Eq != std::string::npos)) {
       Err << "kvx " << Command << ": unknown option " << A << "\n";
+      if (UsageOnUnknown) Err << UsageOnUnknown;
       return false;
     }
     std::string Value;
@@ -33,7 +36,11 @@ bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
       } else if (i + 1 < Args.size()) {
         Value = Args[++i];
       } else {
-        Err << "kvx " << Command << ": option " << Name << " needs a value\n";
+        Err << "kvx " << Command << ": ";
+        if (Rule->NeedsValue)
+          Err << Rule->NeedsValue << "\n";
+        else
+          Err << "option " << Name << " needs a value\n";
         return false;
       }
     }
@@ -43,18 +50,22 @@ bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
 }
 
 bool LoadModel(const char* Command, const std::string& FileName, TKelvaneTINModel& Model,
-               std::ostream& Err) {
+               std::ostream& Err, TFileNaming Naming) {
+  std::string Message;
   try {
     Model.LoadFromFile(FileName);
     return true;
+  } catch (const std::bad_alloc&) {
+    Message = "Out of memory";
   } catch (const std::exception& E) {
-    // File errors name the file already; the loader's format errors do not.
-    const std::string Message = E.what();
-    Err << "kvx " << Command << ": ";
-    if (Message.find(FileName) == std::string::npos) Err << FileName << ": ";
-    Err << Message << "\n";
-    return false;
+    Message = E.what();
   }
+  // File errors name the file already; the loader's format errors do not.
+  Err << "kvx " << Command << ": ";
+  if (Naming == TFileNaming::Always || Message.find(FileName) == std::string::npos)
+    Err << FileName << ": ";
+  Err << Message << "\n";
+  return false;
 }
 
 }  // namespace kvxcli

@@ -13,10 +13,12 @@
 namespace kvxcli {
 
 // An option a command accepts: "--Name VALUE" or "--Name=VALUE" when it takes a value,
-// else a plain "--Name".
+// else a plain "--Name". NeedsValue, when given, is what a missing value is reported as
+// (after "kvx COMMAND: "); else "option --Name needs a value".
 struct TOptionRule {
   const char* Name;
   bool TakesValue;
+  const char* NeedsValue = nullptr;
 };
 
 struct TParsedArgs {
@@ -25,13 +27,19 @@ struct TParsedArgs {
 };
 
 // Options may stand anywhere before "--"; a lone "-" is an operand. An unknown option or
-// a missing value is reported on Err as "kvx COMMAND: ..." and gives false.
+// a missing value is reported on Err as "kvx COMMAND: ..." and gives false; UsageOnUnknown,
+// when given, follows an unknown option's report.
 bool ParseArgs(const char* Command, const std::vector<std::string>& Args,
-               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err);
+               std::initializer_list<TOptionRule> Rules, TParsedArgs& Parsed, std::ostream& Err,
+               const char* UsageOnUnknown = nullptr);
 
-// Loads FileName into Model; on failure writes "kvx COMMAND: FILE: reason" to Err (the
-// name once: a reason that names the file already goes without it) and returns false.
+// How a load failure names the file: once (a reason that names it already goes without
+// the prefix), or always as a "FILE: " prefix.
+enum class TFileNaming { Once, Always };
+
+// Loads FileName into Model; on failure writes "kvx COMMAND: FILE: reason" to Err and
+// returns false.
 bool LoadModel(const char* Command, const std::string& FileName, TKelvaneTINModel& Model,
-               std::ostream& Err);
+               std::ostream& Err, TFileNaming Naming = TFileNaming::Once);
 
 }  // namespace kvxcli

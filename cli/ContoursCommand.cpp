@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "CliModel.h"
 #include "ContoursGeoJson.h"
 #include "KvxProgram.h"
 #include "SafeFile.h"
@@ -38,48 +39,35 @@ int RunContours(const std::vector<std::string>& Args, std::ostream& Out, std::os
     Out << ContoursUsage;
     return 0;
   }
-  std::vector<std::string> Files;
-  TContourOptions Options;
-  bool OptionsEnded = false;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    const std::string& A = Args[i];
-    if (OptionsEnded || A.empty() || A[0] != '-' || A == "-") {
-      Files.push_back(A);
-      continue;
-    }
-    if (A == "--") {
-      OptionsEnded = true;
-      continue;
-    }
-    if (A == "--interval" || A == "--base") {
-      double V = 0;
-      if (i + 1 >= Args.size() || !ParseNumber(Args[i + 1], V) || (A == "--interval" && !(V > 0))) {
-        Err << "kvx contours: " << A << " needs a "
-            << (A == "--interval" ? "positive number" : "number")
-            << (i + 1 < Args.size() ? ", not " + Args[i + 1] : std::string()) << "\n";
-        return 1;
-      }
-      (A == "--interval" ? Options.Interval : Options.Base) = V;
-      ++i;
-      continue;
-    }
-    Err << "kvx contours: unknown option " << A << "\n" << ContoursUsage;
+  TParsedArgs Parsed;
+  if (!ParseArgs("contours", Args,
+                 {{"interval", true, "--interval needs a positive number"},
+                  {"base", true, "--base needs a number"}},
+                 Parsed, Err, ContoursUsage))
     return 1;
+  TContourOptions Options;
+  for (const auto& [Name, Text] : Parsed.Options) {
+    const bool Interval = Name == "interval";
+    double V = 0;
+    if (!ParseNumber(Text, V) || (Interval && !(V > 0))) {
+      Err << "kvx contours: --" << Name << " needs a " << (Interval ? "positive number" : "number")
+          << ", not " << Text << "\n";
+      return 1;
+    }
+    (Interval ? Options.Interval : Options.Base) = V;
   }
+  const std::vector<std::string>& Files = Parsed.Operands;
   if (Files.size() != 2) {
     Err << "kvx contours: needs a model and an output file\n" << ContoursUsage;
     return 1;
   }
-  std::string Context;  // names the model while it is read: its errors do not
   try {
     struct stat Input {};
     const bool HaveInput = ::stat(Files[0].c_str(), &Input) == 0;
     // Before the long work: an output that cannot be replaced is refused at once.
     TSafeOutputFile::Check(Files[1], HaveInput ? &Input : nullptr);
     TKelvaneTINModel Model;
-    Context = Files[0] + ": ";
-    Model.LoadFromFile(Files[0]);
-    Context.clear();
+    if (!LoadModel("contours", Files[0], Model, Err, TFileNaming::Always)) return 1;
     const TContourSet Set = TraceContours(Model, Options);
     TSafeOutputFile Output(Files[1], HaveInput ? &Input : nullptr);
     TBufferedWriteStream Buffered(Output.Stream());
@@ -92,7 +80,7 @@ int RunContours(const std::vector<std::string>& Args, std::ostream& Out, std::os
   } catch (const std::bad_alloc&) {
     Err << "kvx contours: out of memory\n";
   } catch (const std::exception& E) {
-    Err << "kvx contours: " << Context << E.what() << "\n";
+    Err << "kvx contours: " << E.what() << "\n";
   }
   return 1;
 }

@@ -16,7 +16,8 @@ void PrintUsage(std::ostream& Out) {
   Out << "Usage: kvx export [--format FORMAT] [--] MODEL.kvx OUT\n"
          "\n"
          "Writes the model in another tool's format. The format comes from OUT's extension\n"
-         "or from --format; OUT is replaced only once it is completely written.\n"
+         "or from --format; OUT is replaced only once it is completely written. GeoJSON\n"
+         "contours are at the automatic interval, as kvx contours writes them by default.\n"
          "\n"
          "Formats:\n";
   for (const TExportFormatInfo& F : ExportFormats())

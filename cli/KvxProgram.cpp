@@ -14,7 +14,7 @@ namespace {
 // The subcommands, in the order the help lists them. Each lives in a file of its own.
 const TCommand Commands[] = {
     {"info", "Header, counts, extents and areas of a model", RunInfo},
-    {"export", "Write a model as LandXML 1.2 or 2DM", RunExport},
+    {"export", "Write a model as LandXML 1.2 or 2DM, or its contours as GeoJSON", RunExport},
     {"check", "Run every check of a model; list findings and a summary", RunCheck},
     {"contours", "Write the contour lines of a model as GeoJSON", RunContours},
 };

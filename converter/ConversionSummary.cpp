@@ -6,22 +6,6 @@
 
 #include "KVXModel.h"
 
-std::vector<std::string> TakeConversionOptions(const std::vector<std::string>& Args,
-                                               TConversionOptions& Options) {
-  std::vector<std::string> Rest;
-  bool Names = false;  // after "--" everything is a name
-  for (const std::string& A : Args) {
-    if (A == "--") Names = true;
-    if (!Names && (A == "--quiet" || A == "-q"))
-      Options.Quiet = true;
-    else if (!Names && (A == "--summary" || A == "-v"))
-      Options.Summary = true;
-    else
-      Rest.push_back(A);
-  }
-  return Rest;
-}
-
 int RunQuietly(std::ostream& Out, const std::function<int(std::ostream&)>& Body) {
   std::ostringstream Held;
   const int Status = Body(Held);

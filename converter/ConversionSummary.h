@@ -17,10 +17,6 @@ struct TConversionOptions {
   bool Summary = false;  // --summary, -v
 };
 
-// Args without the options above (those before a "--"); the rest in order.
-std::vector<std::string> TakeConversionOptions(const std::vector<std::string>& Args,
-                                               TConversionOptions& Options);
-
 // Runs Body on a buffer and passes the buffer on to Out only when Body fails (nonzero).
 int RunQuietly(std::ostream& Out, const std::function<int(std::ostream&)>& Body);
 

@@ -49,32 +49,78 @@ const char* const OptionLines[] = {
 struct TCommandLine {
   std::vector<std::string> Files;
   std::string Surface;
+  TConversionOptions Conversion;
   bool Help = false, Version = false;
-  std::string Error;  // the first mistake, if any
+  bool Arguments = false;  // any besides -q and -v: without one, the short usage
+  std::string Error;       // the first mistake, if any
 };
+
+// An option: its names, whether the next argument (or "=VALUE") is its value, and what
+// it sets. Options that only change what a run prints leave a command line "empty".
+struct TOptionRule {
+  const char* Short;  // or null
+  const char* Long;
+  bool TakesValue;
+  bool OnlyOutput;
+  void (*Apply)(TCommandLine& C, const std::string& Value);
+  const char* NeedsValue = nullptr;  // the error when the value is missing
+};
+
+const TOptionRule OptionRules[] = {
+    {"-q", "--quiet", false, true,
+     [](TCommandLine& C, const std::string&) { C.Conversion.Quiet = true; }},
+    {"-v", "--summary", false, true,
+     [](TCommandLine& C, const std::string&) { C.Conversion.Summary = true; }},
+    {"-h", "--help", false, false, [](TCommandLine& C, const std::string&) { C.Help = true; }},
+    {nullptr, "--version", false, false,
+     [](TCommandLine& C, const std::string&) { C.Version = true; }},
+    {nullptr, "--surface", true, false,
+     [](TCommandLine& C, const std::string& V) { C.Surface = V; },
+     "Option --surface needs a surface name"},
+};
+
+const TOptionRule* FindOption(const std::string& Name) {
+  for (const TOptionRule& R : OptionRules)
+    if (Name == R.Long || (R.Short && Name == R.Short)) return &R;
+  return nullptr;
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
   TCommandLine C;
+  const auto Mistake = [&C](const std::string& Text) {
+    if (C.Error.empty()) C.Error = Text;
+  };
   bool Options = true;
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::string& A = Args[i];
     if (!Options || A.size() < 2 || A[0] != '-') {
       C.Files.push_back(A);
-    } else if (A == "--") {
+      C.Arguments = true;
+      continue;
+    }
+    if (A == "--") {
       Options = false;
-    } else if (A == "-h" || A == "--help") {
-      C.Help = true;
-    } else if (A == "--version") {
-      C.Version = true;
-    } else if (A == "--surface" && i + 1 < Args.size()) {
-      C.Surface = Args[++i];
-    } else if (A.rfind("--surface=", 0) == 0) {
-      C.Surface = A.substr(10);
-    } else if (C.Error.empty()) {
-      C.Error = A == "--surface" ? "Option --surface needs a surface name" : "Unknown option " + A;
+      C.Arguments = true;
+      continue;
+    }
+    // "--name=VALUE" for options with a value; a valueless one never has "=".
+    const size_t Eq = A.find('=');
+    const TOptionRule* Rule = FindOption(A.substr(0, Eq));
+    if (Rule && Eq != std::string::npos && !Rule->TakesValue) Rule = nullptr;
+    if (!Rule || !Rule->OnlyOutput) C.Arguments = true;
+    if (!Rule) {
+      Mistake("Unknown option " + A);
+    } else if (!Rule->TakesValue) {
+      Rule->Apply(C, std::string());
+    } else if (Eq != std::string::npos) {
+      Rule->Apply(C, A.substr(Eq + 1));
+    } else if (i + 1 < Args.size()) {
+      Rule->Apply(C, Args[++i]);
+    } else {
+      Mistake(Rule->NeedsValue);
     }
   }
-  if (C.Error.empty() && !C.Help && !C.Version && C.Files.empty() && !Args.empty())
+  if (C.Error.empty() && !C.Help && !C.Version && C.Files.empty() && C.Arguments)
     C.Error = "No input file named";
   return C;
 }
@@ -122,24 +168,22 @@ std::unique_ptr<conv::TKelvaneTINModel> FinishModel(std::unique_ptr<conv::TKelva
   return Model;
 }
 
-int RunCoordsToKVX(const std::vector<std::string>& AllArgs, std::ostream& Out) {
-  TConversionOptions Options;
-  const std::vector<std::string> Args = TakeConversionOptions(AllArgs, Options);
-  if (Options.Quiet)
-    return RunQuietly(Out, [&](std::ostream& O) { return RunCoordsToKVX(Args, O); });
-  const TCommandLine Command = ParseCommandLine(Args);
+namespace {
+
+int Convert(const TCommandLine& Command, std::ostream& Out) {
   if (Command.Version && Command.Error.empty()) {
     Out << "CoordsToKVX " << KVX_VERSION_TEXT << '\n';
     return 0;
   }
   Out << "ASCII to Kelvane KVX Converter\n";
-  if (Args.empty() || Command.Help || !Command.Error.empty()) {
+  if (!Command.Arguments || Command.Help || !Command.Error.empty()) {
     if (!Command.Error.empty()) Out << Command.Error << '\n';
     for (const char* Line : UsageLines) Out << Line << '\n';
-    if (!Args.empty())
+    if (Command.Arguments)
       for (const char* Line : OptionLines) Out << Line << '\n';
     return Command.Error.empty() ? 0 : 1;
   }
+  const TConversionOptions& Options = Command.Conversion;
   try {
     const std::string& InputName = Command.Files[0];
     const std::string OutputName = OutputFileName(Command.Files);
@@ -169,4 +213,13 @@ int RunCoordsToKVX(const std::vector<std::string>& AllArgs, std::ostream& Out) {
     Out << E.what() << '\n';
     return 1;
   }
+}
+
+}  // namespace
+
+int RunCoordsToKVX(const std::vector<std::string>& Args, std::ostream& Out) {
+  const TCommandLine Command = ParseCommandLine(Args);
+  if (Command.Conversion.Quiet)
+    return RunQuietly(Out, [&](std::ostream& O) { return Convert(Command, O); });
+  return Convert(Command, Out);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ContoursGeoJson.h"
 #include "HeaderInfoCore.h"
 #include "ModelSummary.h"
 #include "SafeFile.h"
@@ -11,9 +12,19 @@
 namespace {
 
 const TExportFormatInfo Formats[] = {
-    {TExportFormat::LandXML, "landxml", "LandXML 1.2 (*.xml)", ".xml", ".xml,.landxml",
-     WriteLandXML},
-    {TExportFormat::Mesh2DM, "2dm", "2DM mesh (*.2dm)", ".2dm", ".2dm", Write2DM},
+    {TExportFormat::LandXML, "landxml", "LandXML 1.2 (*.xml)", ".xml", ".xml,.landxml", true,
+     [](const TKelvaneTINModel& M, TStream& S, std::time_t Now, const TContourExport&) {
+       WriteLandXML(M, S, Now);
+     }},
+    {TExportFormat::Mesh2DM, "2dm", "2DM mesh (*.2dm)", ".2dm", ".2dm", true,
+     [](const TKelvaneTINModel& M, TStream& S, std::time_t Now, const TContourExport&) {
+       Write2DM(M, S, Now);
+     }},
+    {TExportFormat::ContoursGeoJson, "geojson", "GeoJSON contours (*.geojson)", ".geojson",
+     ".geojson", false,
+     [](const TKelvaneTINModel& M, TStream& S, std::time_t, const TContourExport& C) {
+       WriteModelContours(M, S, C);
+     }},
 };
 
 bool SameText(std::string_view A, std::string_view B) {
@@ -160,9 +171,18 @@ void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t) {
   W.Flush();
 }
 
+void WriteModelContours(const TKelvaneTINModel& Model, TStream& Stream,
+                        const TContourExport& Contours) {
+  if (Contours.Traced) {
+    WriteContoursGeoJson(*Contours.Traced, Stream);
+  } else {
+    WriteContoursGeoJson(TraceContours(Model, Contours.Levels), Stream);
+  }
+}
+
 void ExportModel(const TKelvaneTINModel& Model, TExportFormat Format, const std::string& Target,
-                 const struct stat* Source) {
+                 const struct stat* Source, const TContourExport& Contours) {
   TSafeOutputFile File(Target, Source);
-  ExportFormatInfo(Format).Write(Model, File.Stream(), std::time(nullptr));
+  ExportFormatInfo(Format).Write(Model, File.Stream(), std::time(nullptr), Contours);
   File.Commit();
 }

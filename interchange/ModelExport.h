@@ -10,10 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "Contours.h"
 #include "Streams.h"
 #include "TINModel.h"
 
-enum class TExportFormat { LandXML, Mesh2DM };
+enum class TExportFormat { LandXML, Mesh2DM, ContoursGeoJson };
+
+// The levels the contour format writes (Levels.Interval 0: the automatic interval), and
+// lines already traced at those levels, when there are, to be written as they are.
+struct TContourExport {
+  TContourOptions Levels;
+  const TContourSet* Traced = nullptr;
+};
 
 struct TExportFormatInfo {
   TExportFormat Format;
@@ -21,8 +29,10 @@ struct TExportFormatInfo {
   const char* Filter;      // the save dialog's type filter
   const char* Extension;   // added to a name without one, with its dot
   const char* Extensions;  // every extension that selects the format, comma-separated
-  // Writes the whole model; Now goes where a format records when it was written.
-  void (*Write)(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now);
+  bool WholeModel;         // the file holds the model itself (else something made of it)
+  // Writes the file; Now goes where a format records when it was written.
+  void (*Write)(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now,
+                const TContourExport& Contours);
 };
 
 // In the order the dialog lists them.
@@ -39,9 +49,16 @@ void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t No
 // 2DM: nodes as "ND id easting northing elevation", triangles as E3T with material 1.
 void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now);
 
+// GeoJSON LineStrings of the model's contours with their "elevation" (WriteContoursGeoJson):
+// the traced lines when given, else those traced at Contours.Levels.
+void WriteModelContours(const TKelvaneTINModel& Model, TStream& Stream,
+                        const TContourExport& Contours);
+
 // Writes the model to Target through TSafeOutputFile: nothing replaces Target unless
 // the whole file was written and synced, and a failure leaves no file behind. Source,
 // when given, is the loaded model file's status: a Target that is that file is refused.
-// Errors raise EFCreateError or EWriteError naming Target.
+// Errors raise EFCreateError or EWriteError naming Target (and the contour format's
+// std::invalid_argument for levels the model cannot take). Contours is what the contour
+// format writes.
 void ExportModel(const TKelvaneTINModel& Model, TExportFormat Format, const std::string& Target,
-                 const struct stat* Source = nullptr);
+                 const struct stat* Source = nullptr, const TContourExport& Contours = {});

@@ -15,14 +15,10 @@
 #include "TINModel.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: terrain_view_bench MODEL.kvx\n");
-    return 2;
-  }
-  QApplication App(argc, argv);
-  TfrmTINMap W;
-  ShowWithFullHdMap(W);
-  TMapView& V = *W.MapView();
+  if (!NamesModel(argc, "terrain_view_bench")) return 2;
+  TBenchWindow Bench(argc, argv);
+  TfrmTINMap& W = Bench.Window;
+  TMapView& V = Bench.Map;
   W.LoadModelFile(argv[1]);
   TTINMapCore& Core = W.Core();
   TTerrainViews& T = Core.Terrain();

@@ -54,14 +54,10 @@ size_t ModelSegments(const TRecordingSurface& Rec, TColor Decoration) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: viewer_bench MODEL.kvx\n");
-    return 2;
-  }
-  QApplication App(argc, argv);
-  TfrmTINMap W;
-  ShowWithFullHdMap(W);
-  TMapView& V = *W.MapView();
+  if (!NamesModel(argc, "viewer_bench")) return 2;
+  TBenchWindow Bench(argc, argv);
+  TfrmTINMap& W = Bench.Window;
+  TMapView& V = Bench.Map;
   const TColor Decoration{1, 2, 3};
   V.SetFontColor(Decoration);
   W.LoadModelFile(argv[1]);
@@ -141,10 +137,10 @@ int main(int argc, char** argv) {
   auto FirstPicture = [&](const std::function<void()>& Start) {
     return BestSeconds(3, [&] {
       Core.ZoomIn();  // a different view, so that the load's own picture is new
-      App.processEvents();
+      Bench.App.processEvents();
       Painted = false;
       Start();
-      while (!Painted) App.processEvents(QEventLoop::AllEvents, 5);
+      while (!Painted) Bench.App.processEvents(QEventLoop::AllEvents, 5);
     });
   };
   const QString Name = QString::fromLocal8Bit(argv[1]);

@@ -49,6 +49,18 @@ TEST(ContoursCommand, WritesEveryLineWithItsElevationAndExactCoordinates) {
   EXPECT_EQ(Dashed.Status, 0) << Dashed.Err;
 }
 
+TEST(ContoursCommand, OptionsInEitherSpellingAndAnyPlace) {
+  TTempDir Dir;
+  const std::string Apart = Dir.File("apart.geojson"), Joined = Dir.File("joined.geojson");
+  ASSERT_EQ(RunKvxLine({"contours", "--base", "0.5", Sample, "--interval", "2.5", Apart}).Status,
+            0);
+  const TCliRun R = RunKvxLine({"contours", Sample, "--interval=2.5", Joined, "--base=0.5"});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(ReadFileText(Joined), ReadFileText(Apart));
+  const TCliRun Bad = RunKvxLine({"contours", Sample, Joined, "--base=high"});
+  EXPECT_EQ(Bad.Err, "kvx contours: --base needs a number, not high\n");
+}
+
 TEST(ContoursCommand, HelpAndMistakes) {
   for (const char* Help : {"--help", "-h"}) {
     const TCliRun R = RunKvxLine({"contours", Help});

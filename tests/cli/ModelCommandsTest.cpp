@@ -55,6 +55,8 @@ TEST(KvxExport, WritesTheFormatTheExtensionOrOptionNames) {
       {{"--format", "2dm", "d.txt"}, "d.txt", "MESH2D\n"},
       {{"--format=landxml", "e.2dm"}, "e.2dm", "<?xml"},
       {{"--", "-f.2dm"}, "-f.2dm", "MESH2D\n"},
+      {{"g.geojson"}, "g.geojson", "{\"type\":\"FeatureCollection\""},
+      {{"--format", "geojson", "h.json"}, "h.json", "{\"type\":\"FeatureCollection\""},
   };
   for (const auto& C : Cases) {
     // "export [options] [--] MODEL OUT", OUT in the test's folder.
@@ -67,6 +69,10 @@ TEST(KvxExport, WritesTheFormatTheExtensionOrOptionNames) {
     EXPECT_EQ(R.Status, 0) << C.File << ": " << R.Err;
     EXPECT_EQ(ReadFileText(Dir.File(C.File)).rfind(C.Starts, 0), 0u) << C.File;
   }
+  // The contours of kvx contours without options: the automatic interval.
+  ASSERT_EQ(RunKvxLine({"contours", Model, Dir.File("c.geojson")}).Status, 0);
+  EXPECT_EQ(ReadFileText(Dir.File("g.geojson")), ReadFileText(Dir.File("c.geojson")));
+  EXPECT_NE(ReadFileText(Dir.File("g.geojson")).find("\"elevation\":"), std::string::npos);
 }
 
 TEST(KvxExport, MistakesAreErrorsAndTheOldFileStays) {

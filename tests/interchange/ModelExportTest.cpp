@@ -8,9 +8,11 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ContoursGeoJson.h"
 #include "ExportFixtures.h"
 #include "ModelExport.h"
 #include "SafeFile.h"
@@ -310,6 +312,39 @@ TEST(ExportModel, AFolderOrTheModelItselfIsNeverReplaced) {
   ASSERT_EQ(::stat(Model.c_str(), &Source), 0);
   EXPECT_THROW(ExportModel(M, TExportFormat::Mesh2DM, Model, &Source), EFCreateError);
   EXPECT_EQ(ReadFileText(Model).size(), Fan().Bytes().size());
+}
+
+TEST(ExportModel, ContoursAtTheGivenLevelsOrAsTraced) {
+  EXPECT_EQ(ExportFormatNamed("GeoJSON"), &ExportFormatInfo(TExportFormat::ContoursGeoJson));
+  EXPECT_EQ(ExportFormatOfFile("dir/c.GeoJSON"), &ExportFormatInfo(TExportFormat::ContoursGeoJson));
+  EXPECT_FALSE(ExportFormatInfo(TExportFormat::ContoursGeoJson).WholeModel);
+  TTempDir Dir;
+  TKelvaneTINModel M;
+  LoadFixture(M, Fan());  // heights 1 to 5
+  const auto GeoJson = [](const TContourSet& Set) {
+    TMemoryStream S;
+    WriteContoursGeoJson(Set, S);
+    return std::string(S.Bytes().begin(), S.Bytes().end());
+  };
+  const std::string Target = Dir.File("c.geojson");
+  ExportModel(M, TExportFormat::ContoursGeoJson, Target, nullptr, {{0.75, 0.5}});
+  const TContourSet Set = TraceContours(M, {0.75, 0.5});
+  ASSERT_EQ(Set.Lines.size() > 0, true);
+  EXPECT_EQ(Set.Lines.front().Level, 1.25);
+  EXPECT_EQ(ReadFileText(Target), GeoJson(Set));
+  // Without levels: the automatic interval.
+  ExportModel(M, TExportFormat::ContoursGeoJson, Target);
+  EXPECT_EQ(ReadFileText(Target), GeoJson(TraceContours(M, {})));
+  // Lines already traced are written as they are, whatever the levels say.
+  TContourSet Traced;
+  Traced.Lines.push_back({7, 1, false, false, {{1, 2}, {3, 4}}});
+  ExportModel(M, TExportFormat::ContoursGeoJson, Target, nullptr, {{0.75, 0.5}, &Traced});
+  EXPECT_EQ(ReadFileText(Target), GeoJson(Traced));
+  // Levels the model cannot take: an error, and the file as it was.
+  EXPECT_THROW(ExportModel(M, TExportFormat::ContoursGeoJson, Target, nullptr, {{1e-9, 0}}),
+               std::invalid_argument);
+  EXPECT_EQ(ReadFileText(Target), GeoJson(Traced));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 1);
 }
 
 }  // namespace

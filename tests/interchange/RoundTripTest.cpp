@@ -78,6 +78,7 @@ TEST(InterchangeRoundTrip, EachFormatGivesTheSameModelBack) {
   }
   ASSERT_GT(Loaded.Triangles().Count(), 200);
   for (const TExportFormatInfo& F : ExportFormats()) {
+    if (!F.WholeModel) continue;  // contours are not a model to read back
     SCOPED_TRACE(F.Name);
     const std::string Exported = Dir.File(std::string("ground") + F.Extension);
     const std::string Again = Dir.File(std::string("again-") + F.Name + ".kvx");

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 
@@ -323,8 +324,69 @@ TEST_F(TINMapWindow, ExportWritesTheChosenTypeAndAddsItsExtension) {
     EXPECT_EQ(ReadFileText(Dir.File(C.Written)).rfind(C.Starts, 0), 0u) << C.Typed;
   }
   // The real dialog lists one filter per format, in the table's order.
-  EXPECT_EQ(TfrmTINMap::MakeExportDialog(nullptr)->nameFilters(),
-            (QStringList{"LandXML 1.2 (*.xml)", "2DM mesh (*.2dm)"}));
+  EXPECT_EQ(
+      TfrmTINMap::MakeExportDialog(nullptr)->nameFilters(),
+      (QStringList{"LandXML 1.2 (*.xml)", "2DM mesh (*.2dm)", "GeoJSON contours (*.geojson)"}));
+}
+
+namespace {
+// The number after each Key in Text, in order.
+std::vector<double> NumbersAfter(const std::string& Text, const std::string& Key) {
+  std::vector<double> Numbers;
+  for (size_t At = Text.find(Key); At != std::string::npos; At = Text.find(Key, At + 1)) {
+    double V = 0;
+    std::from_chars(Text.data() + At + Key.size(), Text.data() + Text.size(), V);
+    Numbers.push_back(V);
+  }
+  return Numbers;
+}
+std::vector<double> Elevations(const std::string& GeoJson) {
+  return NumbersAfter(GeoJson, "\"elevation\":");
+}
+}  // namespace
+
+TEST_F(TINMapWindow, ExportWritesTheContoursAtTheMapsLevels) {
+  // A ramp z = x from 0 to 10: each level is one line straight across.
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({});
+  Window->LoadModelFile(QString::fromStdString(F));
+  TTerrainViews& Terrain = Window->Core().Terrain();
+  const auto Export = [&](const char* Typed) {
+    Window->RunExportDialog = [&](QString& Name, QString& Filter) {
+      Name = QString::fromStdString(Dir.File(Typed));
+      Filter = "GeoJSON contours (*.geojson)";
+      return true;
+    };
+    Window->mnuFileExport->trigger();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    return ReadFileText(Dir.File(std::string(Typed) + ".geojson"));
+  };
+
+  // No setting: the automatic interval, 0.5 over the range 10, as the map would draw.
+  const std::vector<double> Auto = Elevations(Export("auto"));
+  ASSERT_GE(Auto.size(), 18u);
+  for (size_t i = 1; i < Auto.size(); ++i) EXPECT_EQ(Auto[i], Auto[i - 1] + 0.5);
+
+  // The user's interval and base, with the contours not shown (traced for the export).
+  Terrain.SetContourOptions({2.5, 0.5});
+  const std::string Set = Export("set");
+  EXPECT_EQ(Elevations(Set), (std::vector<double>{0.5, 3, 5.5, 8}));
+  // Each a LineString across the ramp at x = its level.
+  EXPECT_EQ(NumbersAfter(Set, "\"type\":\"LineString\",\"coordinates\":[["), Elevations(Set));
+
+  // Shown and landed at those levels: the lines the map holds are the ones written.
+  Terrain.SetContoursShown(true);
+  Terrain.Contours().Wait();
+  Terrain.ContoursReady();
+  ASSERT_NE(Terrain.ReadyContours(), nullptr);
+  EXPECT_EQ(Terrain.ReadyContours(), Terrain.Contours().Lines());
+  EXPECT_EQ(Export("shown"), Set);
+  // New levels: the landed lines no longer stand for them until the new ones land.
+  Terrain.SetContourOptions({5, 1});
+  EXPECT_EQ(Terrain.ReadyContours(), nullptr);
+  EXPECT_EQ(Elevations(Export("changed")), (std::vector<double>{1, 6}));
+  Terrain.Contours().Wait();
 }
 
 TEST_F(TINMapWindow, ExportErrorsGoToTheErrorBoxAndReplaceNothing) {

@@ -44,6 +44,15 @@ void TTerrainViews::SetContourOptions(const TContourOptions& O) {
   FMap.Repaint();
 }
 
+const TContourSet* TTerrainViews::ReadyContours() const {
+  const TContourSet* Set = FContours.Lines();
+  // A set that stands for levels the mesh could not take has no interval.
+  const bool Same = Set && Set->Interval > 0 &&
+                    FContours.Options().Interval == FContourOptions.Interval &&
+                    FContours.Options().Base == FContourOptions.Base;
+  return Same ? Set : nullptr;
+}
+
 void TTerrainViews::ContoursReady() {
   if (FContours.Land() && FContoursShown) FMap.Repaint();
 }

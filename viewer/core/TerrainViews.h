@@ -36,6 +36,8 @@ class TTerrainViews {
   // On the user-interface thread after the layer's OnReady: lands the set and repaints.
   void ContoursReady();
   TContourLayer& Contours() { return FContours; }
+  // The landed lines when they were traced at the current options, else null.
+  const TContourSet* ReadyContours() const;
 
   // ---- Elevation colours.
   bool ColoursShown() const { return FColoursShown; }

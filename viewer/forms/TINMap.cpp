@@ -358,8 +358,12 @@ void TfrmTINMap::mnuFileExportClick() {
     struct stat Source {};
     const bool HaveSource =
         !FModelFileName.isEmpty() && ::stat(FModelFileName.toStdString().c_str(), &Source) == 0;
+    // Contours at the levels the map shows (or would show): the lines already traced
+    // when they are for those levels, else traced here under the wait cursor.
+    const TTerrainViews& Terrain = FCore->Terrain();
+    const TContourExport Contours{Terrain.ContourOptions(), Terrain.ReadyContours()};
     ExportModel(FCore->Model(), Format->Format, FileName.toStdString(),
-                HaveSource ? &Source : nullptr);
+                HaveSource ? &Source : nullptr, Contours);
   });
   QApplication::restoreOverrideCursor();
 }
