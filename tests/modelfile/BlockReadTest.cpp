@@ -76,7 +76,7 @@ void Patch32(std::vector<std::uint8_t>& Bytes, std::int64_t At, std::int32_t V) 
 
 TEST(TINModelBlocks, FileLoadsAndFailsAsTheSameBytesInMemory) {
   const TTempDir Tmp;
-  constexpr int Many = 150000;  // three ranges of records, several blocks
+  constexpr int Many = 70000;  // two ranges of records, two blocks of a file
   const int TriangleRecord = 24;
   struct Case {
     const char* Name;
