@@ -124,6 +124,8 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : FFileName(Fi
   std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }
 
+int TFileStream::Descriptor() const { return FFile ? fileno(FFile) : -1; }
+
 TFileStream::TFileStream(std::FILE* File, const std::string& FileName)
     : FFileName(FileName), FFile(File) {
   std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);

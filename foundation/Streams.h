@@ -105,6 +105,9 @@ class TFileStream : public TStream {
   // Flushes buffered output and closes; raises EWriteError when the data did not land.
   void Close();
   const std::string& FileName() const { return FFileName; }
+  // The open file's descriptor, for positioned reads that leave the stream's own
+  // position and buffer alone; -1 once closed.
+  int Descriptor() const;
 
  private:
   std::string FFileName;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "Parallel.h"
 #include "TriStore.h"
 
 namespace {
@@ -128,43 +129,75 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   FCount = N;
   if (N == 0) return;
 
-  // Pass 1: the single-precision widened boxes, their extent and mean size. Items are
-  // checked to be triangles once per class met, not once per item.
-  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  // Pass 1: the single-precision widened boxes, their extent and mean size, on all
+  // cores in fixed ranges (so the sums, added range by range, do not depend on the
+  // number of threads). The boxes are relative to the first regular triangle's corner,
+  // found first. Items are checked to be triangles once per class met in a range, not
+  // once per item.
   FBoxes.Resize(static_cast<size_t>(N));
+  int First = 0;
+  for (TBox B; First < N; ++First)
+    if (const TBaseObject* O = Triangles.ObjectAt(First)) {
+      Triangles.Triangle(First);  // an invalid-cast error for anything but a triangle
+      if (RegularBox(*static_cast<const TTriangle*>(O), B)) {
+        FOriginX = B.MinX;
+        FOriginY = B.MinY;
+        break;
+      }
+    }
+  struct TRangeSums {
+    double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
+    double MaxX = -MinX, MaxY = -MinX;
+    double SizeSum = 0;
+    int Regular = 0;
+    std::vector<int> Irregular;
+  };
+  constexpr int RangeSize = 1 << 16;
+  std::vector<TRangeSums> Sums(static_cast<size_t>((N + RangeSize - 1) / RangeSize));
+  RunTasks(Sums.size(), [&](size_t r) {
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    TRangeSums& S = Sums[r];
+    const std::type_info* Checked = nullptr;
+    const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(N, Lo + RangeSize);
+    for (int i = Lo; i < Hi; ++i) {
+      const TBaseObject* O = Triangles.ObjectAt(i);
+      TBox B;
+      if (O == nullptr) {  // an empty slot contains nothing
+        FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
+        continue;
+      }
+      if (&typeid(*O) != Checked) {
+        Triangles.Triangle(i);  // an invalid-cast error for anything but a triangle
+        Checked = &typeid(*O);
+      }
+      if (!RegularBox(*static_cast<const TTriangle*>(O), B)) {
+        FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
+        S.Irregular.push_back(i);
+        continue;
+      }
+      ++S.Regular;
+      const TFloatBox F{FloatBelow(B.MinX - FOriginX), FloatBelow(B.MinY - FOriginY),
+                        FloatAbove(B.MaxX - FOriginX), FloatAbove(B.MaxY - FOriginY)};
+      FBoxes[i] = F;
+      S.MinX = std::min<double>(S.MinX, F.MinX);
+      S.MinY = std::min<double>(S.MinY, F.MinY);
+      S.MaxX = std::max<double>(S.MaxX, F.MaxX);
+      S.MaxY = std::max<double>(S.MaxY, F.MaxY);
+      S.SizeSum += std::max<double>(F.MaxX - F.MinX, F.MaxY - F.MinY);
+    }
+  });
   double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
   double MaxX = -MinX, MaxY = -MinX;
   double SizeSum = 0;
   int Regular = 0;
-  const std::type_info* Checked = nullptr;
-  for (int i = 0; i < N; ++i) {
-    const TBaseObject* O = Triangles.ObjectAt(i);
-    TBox B;
-    if (O == nullptr) {  // an empty slot contains nothing
-      FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
-      continue;
-    }
-    if (&typeid(*O) != Checked) {
-      Triangles.Triangle(i);  // an invalid-cast error for anything but a triangle
-      Checked = &typeid(*O);
-    }
-    if (!RegularBox(*static_cast<const TTriangle*>(O), B)) {
-      FBoxes[i] = TFloatBox{NaN, NaN, NaN, NaN};
-      FIrregular.push_back(i);
-      continue;
-    }
-    if (Regular++ == 0) {
-      FOriginX = B.MinX;
-      FOriginY = B.MinY;
-    }
-    const TFloatBox F{FloatBelow(B.MinX - FOriginX), FloatBelow(B.MinY - FOriginY),
-                      FloatAbove(B.MaxX - FOriginX), FloatAbove(B.MaxY - FOriginY)};
-    FBoxes[i] = F;
-    MinX = std::min<double>(MinX, F.MinX);
-    MinY = std::min<double>(MinY, F.MinY);
-    MaxX = std::max<double>(MaxX, F.MaxX);
-    MaxY = std::max<double>(MaxY, F.MaxY);
-    SizeSum += std::max<double>(F.MaxX - F.MinX, F.MaxY - F.MinY);
+  for (const TRangeSums& S : Sums) {
+    MinX = std::min(MinX, S.MinX);
+    MinY = std::min(MinY, S.MinY);
+    MaxX = std::max(MaxX, S.MaxX);
+    MaxY = std::max(MaxY, S.MaxY);
+    SizeSum += S.SizeSum;
+    Regular += S.Regular;
+    FIrregular.insert(FIrregular.end(), S.Irregular.begin(), S.Irregular.end());
   }
   if (Regular == 0) return;
 

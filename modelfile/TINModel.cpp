@@ -1,8 +1,15 @@
 #include "TINModel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <vector>
+
+#include "Parallel.h"
+#include "Platform.h"
 
 namespace {
 const char* const NotAModel = "File is not a Kelvane TIN Model.";
@@ -67,6 +74,84 @@ inline void* ItemByNumber(const TBigList& L, std::int32_t N) {
   if (N < 1 || N > L.Count()) L.Error();
   return L.Items(N - 1);
 }
+
+// Records are reported and decoded in ranges of this many (a power of two).
+constexpr std::int32_t ReportStep = 1 << 16;
+// A file's records are read in blocks of at most about this many bytes.
+constexpr std::int64_t BlockBytes = std::int64_t{1} << 20;
+
+// Calls Record(i, P) for records First..Stop-1 of the section in order, P pointing at
+// record i's fields. From memory the records are used where they lie; from a file they
+// are read a block at a time into a buffer of this call's own (so several threads may
+// read one file at once), and a file that ends early is "Stream read error".
+template <class F>
+void ForEachRecord(const TRecordBytes& Bytes, const TSection& S, std::int32_t First,
+                   std::int32_t Stop, F&& Record) {
+  if (First >= Stop) return;
+  if (Bytes.Data) {
+    for (std::int32_t i = First; i < Stop; ++i) Record(i, S.Record(Bytes.Data, i));
+    return;
+  }
+  const std::int64_t Step = S.RecordSize;
+  const std::int64_t Stride = std::max<std::int64_t>(std::abs(Step), 1);
+  const std::int32_t PerBlock =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(BlockBytes / Stride, 1, ReportStep));
+  std::vector<std::uint8_t> Buffer;
+  for (std::int32_t b = First; b < Stop; b += std::min(PerBlock, Stop - b)) {
+    const std::int32_t e = b + std::min(PerBlock, Stop - b);
+    // The block's bytes: from its lowest record to the end of its highest one's fields.
+    const std::int64_t A = S.Start + b * Step, Z = S.Start + std::int64_t{e - 1} * Step;
+    const std::int64_t Lo = std::min(A, Z), Hi = std::max(A, Z) + S.FieldBytes;
+    Buffer.resize(static_cast<size_t>(Hi - Lo));
+    for (size_t Got = 0; Got < Buffer.size();) {
+      const std::int64_t N = platform::ReadAt(Bytes.Fd, Buffer.data() + Got, Buffer.size() - Got,
+                                              Lo + static_cast<std::int64_t>(Got));
+      if (N <= 0) throw EReadError("Stream read error");
+      Got += static_cast<size_t>(N);
+    }
+    for (std::int32_t i = b; i < e; ++i) Record(i, Buffer.data() + (S.Start + i * Step - Lo));
+  }
+}
+
+// Runs Range(First, Stop) over records 0..Count-1 in ranges of ReportStep on all cores.
+// What a serial pass in record order would do is kept: Report(First) is called for the
+// ranges in ascending order, each before its range is decoded, and none after a failure;
+// of the errors raised, the one of the lowest range is raised (after every range that
+// started has stopped), so a file with several faults gets the message of the first.
+template <class R, class F>
+void ForRecordRanges(std::int32_t Count, R&& Report, F&& Range) {
+  if (Count <= 0) return;
+  const size_t Ranges = static_cast<size_t>((std::int64_t{Count} + ReportStep - 1) / ReportStep);
+  std::vector<std::exception_ptr> Errors(Ranges);
+  std::atomic<size_t> Failed{Ranges};  // lowest range that failed
+  std::atomic<size_t> Reported{0};     // ranges reported so far
+  RunTasks(Ranges, [&](size_t k) {
+    const auto First = static_cast<std::int32_t>(k * ReportStep);
+    try {
+      // Ranges are handed out in ascending order, so range k-1 is under way.
+      while (Reported.load(std::memory_order_acquire) != k)
+        if (Failed.load(std::memory_order_acquire) < k)
+          return;
+        else
+          std::this_thread::yield();
+      if (Failed.load(std::memory_order_acquire) < k) return;
+      try {
+        Report(First);
+      } catch (...) {
+        Reported.store(Ranges, std::memory_order_release);  // no report after this one
+        throw;
+      }
+      Reported.store(k + 1, std::memory_order_release);
+      Range(First, static_cast<std::int32_t>(std::min<std::int64_t>(Count, First + ReportStep)));
+    } catch (...) {
+      Errors[k] = std::current_exception();
+      for (size_t Low = Failed.load(); k < Low && !Failed.compare_exchange_weak(Low, k);) {
+      }
+    }
+  });
+  for (const std::exception_ptr& E : Errors)
+    if (E) std::rethrow_exception(E);
+}
 }  // namespace
 
 TKelvaneTINModel::TKelvaneTINModel()
@@ -87,8 +172,7 @@ void TKelvaneTINModel::Clear() {
 }
 
 void TKelvaneTINModel::LoadFromFile(const std::string& FileName) {
-  const std::vector<std::uint8_t> Bytes = ReadWholeFile(FileName);
-  TMemoryStream Stream(Bytes.data(), Bytes.size());
+  TFileStream Stream(FileName, TFileStream::fmOpenRead);
   LoadFromStream(Stream);
 }
 
@@ -110,24 +194,27 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress) 
   if (H.FileMajorVersion != kvx::MajorVersion || H.FileMinorVersion != kvx::MinorVersion)
     throw EKVXReadError(WrongVersion);
 
-  // The sections are decoded from the stream's bytes in memory: borrowed from a memory
-  // stream, read in one piece from any other.
+  // The sections are decoded from the stream's bytes: borrowed from a memory stream,
+  // read a block at a time from a file (so the file is never in memory whole), read in
+  // one piece from any other stream.
   std::vector<std::uint8_t> Copy;
-  const std::uint8_t* Data;
-  std::int64_t Size;
+  TRecordBytes Bytes;
   if (auto* M = dynamic_cast<TMemoryStream*>(&Stream)) {
-    Data = M->Data();
-    Size = static_cast<std::int64_t>(M->DataSize());
+    Bytes.Data = M->Data();
+    Bytes.Size = static_cast<std::int64_t>(M->DataSize());
+  } else if (auto* F = dynamic_cast<TFileStream*>(&Stream); F && F->Descriptor() >= 0) {
+    Bytes.Fd = F->Descriptor();
+    Bytes.Size = Stream.Size();
   } else {
-    Size = Stream.Size();
-    Copy.resize(static_cast<size_t>(std::max<std::int64_t>(Size, 0)));
+    Bytes.Size = Stream.Size();
+    Copy.resize(static_cast<size_t>(std::max<std::int64_t>(Bytes.Size, 0)));
     Stream.SetPosition(0);
     Stream.ReadBuffer(Copy.data(), Copy.size());
-    Data = Copy.data();
+    Bytes.Data = Copy.data();
   }
 
   TKelvaneTINModel Fresh;
-  Fresh.ReadSections(Data, Size, HeaderAt, H, Progress);
+  Fresh.ReadSections(Bytes, HeaderAt, H, Progress);
   Clear();
   TakeContentOf(Fresh);
   FHeader = H;
@@ -135,9 +222,8 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress) 
   BuildIndex();
 }
 
-void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
-                                    std::int64_t HeaderAt, const TKVXFileHeader& H,
-                                    TWorkProgress* Progress) {
+void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t HeaderAt,
+                                    const TKVXFileHeader& H, TWorkProgress* Progress) {
   const int CoordWidth = H.VertexCoordinateSize, ValueWidth = H.VertexValueSize;
   const int VNumWidth = H.VertexNumberSize, TNumWidth = H.TriangleNumberSize;
   const int CoordBytes = kvx::RealBytes(CoordWidth);
@@ -156,32 +242,37 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
        kvx::EdgeRecordBytes(TNumWidth)},
       {H.StartOffsetOfStartPoints, H.NumberOfStartPoints, H.StartPointRecordSize,
        kvx::StartPointRecordBytes(CoordWidth, TNumWidth)}};
-  for (const TSection& S : Sections) CheckSection(S, Size);
+  for (const TSection& S : Sections) CheckSection(S, Bytes.Size);
   CheckApart(Sections, HeaderAt);
   const TSection &VS = Sections[0], &TS = Sections[1], &ES = Sections[2], &SS = Sections[3];
 
   // Progress counts records: vertices, triangles twice (made, then linked), edges, start
-  // points; reported every so many, so that the check costs nothing per record.
+  // points; reported at every ReportStep-th record of a section, in record order, so
+  // that the check costs nothing per record.
   std::int64_t Total = 0, Done = 0;
   for (const TSection& S : Sections) Total += std::max<std::int32_t>(S.Count, 0);
   Total += std::max<std::int32_t>(TS.Count, 0);
   auto Report = [&](std::int32_t i) {
-    if (Progress && (i & 0xFFFF) == 0) Progress->Step(Done + i, Total);
+    if (Progress && (i & (ReportStep - 1)) == 0) Progress->Step(Done + i, Total);
   };
   auto SectionDone = [&](std::int32_t Count) { Done += std::max<std::int32_t>(Count, 0); };
+  auto ReportRange = [&](std::int32_t First) {
+    if (Progress) Progress->Step(Done + First, Total);
+  };
 
-  // Vertices, numbered in file order.
+  // Vertices, numbered in file order: all made first (the pool serves one thread), then
+  // filled on all cores.
   Vertices.SetCapacity(VS.Count);
-  for (std::int32_t i = 0; i < VS.Count; ++i) {
-    Report(i);
-    const std::uint8_t* P = VS.Record(Data, i);
-    auto* V = new TKVXVertex(0, 0, 0);
-    Vertices.Add(V);
-    V->Number = i + 1;
-    V->Y = kvx::DecodeReal(P, CoordWidth) + NOffset;
-    V->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
-    V->Z = kvx::DecodeReal(P + 2 * CoordBytes, ValueWidth);
-  }
+  for (std::int32_t i = 0; i < VS.Count; ++i) Vertices.Add(new TKVXVertex(0, 0, 0));
+  ForRecordRanges(VS.Count, ReportRange, [&](std::int32_t First, std::int32_t Stop) {
+    ForEachRecord(Bytes, VS, First, Stop, [&](std::int32_t i, const std::uint8_t* P) {
+      auto* V = static_cast<TKVXVertex*>(Vertices.Items(i));
+      V->Number = i + 1;
+      V->Y = kvx::DecodeReal(P, CoordWidth) + NOffset;
+      V->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
+      V->Z = kvx::DecodeReal(P + 2 * CoordBytes, ValueWidth);
+    });
+  });
   SectionDone(VS.Count);
 
   // Triangles: all exist before the first record is read, since a record may name a
@@ -194,41 +285,40 @@ void TKelvaneTINModel::ReadSections(const std::uint8_t* Data, std::int64_t Size,
     T->Number = i + 1;
   }
   SectionDone(TS.Count);
-  for (std::int32_t i = 0; i < TS.Count; ++i) {
-    Report(i);
-    const std::uint8_t* P = TS.Record(Data, i);
-    auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
-    for (int K = 1; K <= 3; ++K, P += VNumBytes)
-      T->SetVertex(
-          K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, kvx::DecodeNumber(P, VNumWidth))));
-    for (int K = 1; K <= 3; ++K, P += TNumBytes) {
-      const std::int32_t N = kvx::DecodeNumber(P, TNumWidth);
-      T->SetNeighbour(K,
-                      N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
-    }
-  }
+  ForRecordRanges(TS.Count, ReportRange, [&](std::int32_t First, std::int32_t Stop) {
+    ForEachRecord(Bytes, TS, First, Stop, [&](std::int32_t i, const std::uint8_t* P) {
+      auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
+      for (int K = 1; K <= 3; ++K, P += VNumBytes)
+        T->SetVertex(
+            K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, kvx::DecodeNumber(P, VNumWidth))));
+      for (int K = 1; K <= 3; ++K, P += TNumBytes) {
+        const std::int32_t N = kvx::DecodeNumber(P, TNumWidth);
+        T->SetNeighbour(K,
+                        N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
+      }
+    });
+  });
   SectionDone(TS.Count);
 
   // Boundary triangles.
   FEdges->SetCapacity(ES.Count);
-  for (std::int32_t i = 0; i < ES.Count; ++i) {
+  ForEachRecord(Bytes, ES, 0, ES.Count, [&](std::int32_t i, const std::uint8_t* P) {
     Report(i);
-    FEdges->Add(ItemByNumber(Triangles, kvx::DecodeNumber(ES.Record(Data, i), TNumWidth)));
-  }
+    FEdges->Add(ItemByNumber(Triangles, kvx::DecodeNumber(P, TNumWidth)));
+  });
   SectionDone(ES.Count);
 
   // Start points.
   FStartPoints->SetCapacity(SS.Count);
-  for (std::int32_t i = 0; i < SS.Count; ++i) {
+  ForEachRecord(Bytes, SS, 0, SS.Count, [&](std::int32_t i, const std::uint8_t* P) {
     Report(i);
-    const std::uint8_t* P = SS.Record(Data, i);
     auto* S = new TKVXStartPoint();
     FStartPoints->Add(S);
     S->Y = kvx::DecodeReal(P, CoordWidth) + NOffset;
     S->X = kvx::DecodeReal(P + CoordBytes, CoordWidth) + EOffset;
     S->Triangle = static_cast<TKVXTriangle*>(
         ItemByNumber(Triangles, kvx::DecodeNumber(P + 2 * CoordBytes, TNumWidth)));
-  }
+  });
 }
 
 void TKelvaneTINModel::TakeContentOf(TKelvaneTINModel& Source) {

@@ -71,6 +71,14 @@ class TKVXStartPoints : public TOwnedObjectList {
   TKVXStartPoint* StartPoint(int Index) const { return TypedAt<TKVXStartPoint>(Index); }
 };
 
+// Where the loader finds a file's bytes: in memory (Data), or in an open file read at
+// positions (Fd); Size is the whole stream's.
+struct TRecordBytes {
+  const std::uint8_t* Data = nullptr;
+  int Fd = -1;
+  std::int64_t Size = 0;
+};
+
 class TKelvaneTINModel : public TTriangleMesh {
  public:
   TKelvaneTINModel();
@@ -112,8 +120,8 @@ class TKelvaneTINModel : public TTriangleMesh {
  private:
   // Fills this (fresh, empty) model from the stream's bytes; H, read at HeaderAt, has
   // passed the checks.
-  void ReadSections(const std::uint8_t* Data, std::int64_t Size, std::int64_t HeaderAt,
-                    const TKVXFileHeader& H, TWorkProgress* Progress);
+  void ReadSections(const TRecordBytes& Bytes, std::int64_t HeaderAt, const TKVXFileHeader& H,
+                    TWorkProgress* Progress);
   // Exchanges the content of the four lists with Source's (this model's are empty):
   // the list objects stay, only their items change hands.
   void TakeContentOf(TKelvaneTINModel& Source);

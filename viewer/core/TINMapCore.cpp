@@ -38,18 +38,18 @@ void TTINMapCore::AttachToolWindows(ITriangleInfo* TriInfo, IHeaderInfo* HeaderI
 
 std::unique_ptr<TKelvaneTINModel> TTINMapCore::ReadModelFile(const std::string& FileName,
                                                              TWorkProgress* Progress) {
-  std::vector<std::uint8_t> Bytes;
+  // The file is read a block at a time as it is decoded, never held whole.
+  std::unique_ptr<TFileStream> Stream;
   try {
-    Bytes = ReadWholeFile(FileName);
+    Stream = std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead);
   } catch (const EFNotRegularError& E) {
     // A folder, pipe or device: say which, as the name alone does not tell.
     throw EFOpenError(CannotOpenText(FileName, E.Reason(), false));
   } catch (const EFOpenError&) {
     throw EFOpenError(CannotOpenText(FileName, "", false));
   }
-  TMemoryStream Stream(Bytes.data(), Bytes.size());
   auto Loaded = std::make_unique<TKelvaneTINModel>();
-  Loaded->LoadFromStream(Stream, Progress);
+  Loaded->LoadFromStream(*Stream, Progress);
   return Loaded;
 }
 
