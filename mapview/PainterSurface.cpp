@@ -170,6 +170,7 @@ TPainterSurface::~TPainterSurface() { Flush(); }
 
 void TPainterSurface::ApplyPen() {
   if (FPenApplied) return;
+  FTextApplied = false;
   FPainter.setPen(LinePen(FPenColor, FPenWidth, FPenStyle));
   FPainter.setBrush(Qt::NoBrush);
   FPainter.setCompositionMode(FPenMode == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
@@ -237,32 +238,46 @@ void TPainterSurface::Rectangle(int Left, int Top, int Right, int Bottom) {
 void TPainterSurface::TextOut(int X, int Y, const std::string& Text) {
   Flush();
   FPenApplied = false;  // the text pen replaces the line pen
-  FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  FPainter.setPen(ToQColor(FFontColor));
-  if (FBrushStyle == TBrushStyle::bsClear) {
-    FPainter.setBackgroundMode(Qt::TransparentMode);
-  } else {
-    FPainter.setBackgroundMode(Qt::OpaqueMode);
-    FPainter.setBackground(Qt::white);
+  const std::pair Key{FFontColor, FBrushStyle};
+  if (!FTextApplied || !(Key == FTextKey)) {
+    FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FPainter.setPen(ToQColor(FFontColor));
+    if (FBrushStyle == TBrushStyle::bsClear) {
+      FPainter.setBackgroundMode(Qt::TransparentMode);
+    } else {
+      FPainter.setBackgroundMode(Qt::OpaqueMode);
+      FPainter.setBackground(Qt::white);
+    }
+    FTextApplied = true;
+    FTextKey = Key;
   }
-  const QFontMetrics M(FPainter.font(), FPainter.device());
-  FPainter.drawText(QPoint(X, Y + M.ascent()), QString::fromUtf8(Text.data(), Text.size()));
+  FPainter.drawText(QPoint(X, Y + Metrics().ascent()), QString::fromUtf8(Text.data(), Text.size()));
+}
+
+const QFontMetrics& TPainterSurface::Metrics() {
+  if (!FMetrics || !(FPainter.font() == FMetricsFont)) {
+    FMetricsFont = FPainter.font();
+    FMetrics.emplace(FMetricsFont, FPainter.device());
+    FWidths.clear();
+  }
+  return *FMetrics;
 }
 
 int TPainterSurface::TextWidth(const std::string& Text) {
-  const QFontMetrics M(FPainter.font(), FPainter.device());
-  return M.horizontalAdvance(QString::fromUtf8(Text.data(), Text.size()));
+  const QFontMetrics& M = Metrics();
+  if (FWidths.size() > 4096) FWidths.clear();
+  const auto [It, New] = FWidths.try_emplace(Text, 0);
+  if (New) It->second = M.horizontalAdvance(QString::fromUtf8(Text.data(), Text.size()));
+  return It->second;
 }
 
-int TPainterSurface::TextHeight(const std::string&) {
-  return QFontMetrics(FPainter.font(), FPainter.device()).height();
-}
+int TPainterSurface::TextHeight(const std::string&) { return Metrics().height(); }
 
 void TPainterSurface::DrawPixels(const TDeviceRect& Target, int Width, int Height,
                                  const std::uint32_t* Argb) {
   if (Width <= 0 || Height <= 0) return;
   Flush();
-  FPenApplied = false;
+  FPenApplied = FTextApplied = false;
   // Wrapped, not copied: the block outlives this call. Alpha is 0 or 255 in the blocks
   // drawn, where premultiplied is the same and draws without a conversion; other alpha
   // would need the colour scaled by it first.

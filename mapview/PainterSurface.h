@@ -19,10 +19,15 @@
 // to the painter. The pixels are the painter's, at a fraction of its cost per line.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLineF>
 #include <QPoint>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DrawSurface.h"
@@ -143,6 +148,9 @@ class TPainterSurface : public TDrawSurface {
  private:
   void StateChanging();
   void ApplyPen();
+  // The metrics of the painter's font as it stands, made once per font: labels ask for
+  // them for every text.
+  const QFontMetrics& Metrics();
   // The pen as it stands can be written directly.
   void UpdateDirectPen();
   QPainter& FPainter;
@@ -154,6 +162,13 @@ class TPainterSurface : public TDrawSurface {
   TBrushStyle FBrushStyle = TBrushStyle::bsSolid;
   TColor FFontColor = clBlack;
   bool FPenApplied = false;
+  bool FTextApplied = false;  // the painter holds the text pen and background of FTextKey
+  std::pair<TColor, TBrushStyle> FTextKey;
+  QFont FMetricsFont;
+  std::optional<QFontMetrics> FMetrics;
+  // Widths of the texts measured in FMetricsFont: the same corner height is measured
+  // for every triangle around the corner.
+  std::unordered_map<std::string, int> FWidths;
   QPoint FPos;
   std::vector<QLineF> FBatch;  // fixed size, allocated once per surface
   size_t FCount = 0;

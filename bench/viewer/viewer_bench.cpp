@@ -4,6 +4,9 @@
 // against a plain repaint at the same zoom (full extent to 64x), and the first picture
 // after a dropped file against one opened as File > Open opens it.
 //   viewer_bench MODEL.kvx
+// With --zoomed, only repaints: full extent, and zoomed in 64 times and more at a few
+// places, the worst of them against the frame budget (for very large models).
+//   viewer_bench MODEL.kvx --zoomed
 #include <QApplication>
 #include <QDropEvent>
 #include <QImage>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -47,6 +51,26 @@ double DrawLinesBaseline(const TRecordingSurface& Rec, TColor Decoration, QSize 
   });
 }
 
+// Full-extent repaint, then the slowest repaint at 64x to 1024x over a few places.
+int ZoomedOnly(TMapView& V) {
+  const double Full = BestSeconds(3, [&] { V.Repaint(); });
+  std::printf("full repaint: %.1f ms\n", Full * 1e3);
+  const double W = V.ExtentMaxX() - V.ExtentMinX(), H = V.ExtentMaxY() - V.ExtentMinY();
+  double Worst = 0;
+  for (double Z = 64; Z <= 1024; Z *= 4) {
+    double Slowest = 0;
+    for (const double F : {0.5, 0.13, 0.87}) {
+      V.ZoomAbout(false, V.ExtentMinX() + F * W, V.ExtentMinY() + (1 - F) * H, Z);
+      Slowest = std::max(Slowest, BestSeconds(7, [&] { V.Repaint(); }));
+    }
+    std::printf("zoom %4gx repaint: slowest of 3 places %.2f ms\n", Z, Slowest * 1e3);
+    Worst = std::max(Worst, Slowest);
+  }
+  std::printf("zoomed repaints: worst %.2f ms (limit 16 ms); full repaint against it %.0f\n",
+              Worst * 1e3, Full / Worst);
+  return 0;
+}
+
 size_t ModelSegments(const TRecordingSurface& Rec, TColor Decoration) {
   return std::count_if(Rec.Lines().begin(), Rec.Lines().end(),
                        [&](const auto& L) { return !(L.Pen.Color == Decoration); });
@@ -65,6 +89,7 @@ int main(int argc, char** argv) {
   const int Triangles = Core.Model().Triangles().Count();
   std::printf("model: %d triangles, map %dx%d\n", Triangles, V.viewport()->width(),
               V.viewport()->height());
+  if (argc > 2 && std::string(argv[2]) == "--zoomed") return ZoomedOnly(V);
 
   // Mouse moves over random points of the map.
   std::mt19937 Rng(5);

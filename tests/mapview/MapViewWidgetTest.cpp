@@ -221,6 +221,68 @@ TEST(PainterSurface, RectangleTextAndPenState) {
   EXPECT_GT(Blue, 10);
 }
 
+TEST(PainterSurface, TextsBetweenLinesColoursAndFontsAreThePaintersOwn) {
+  // The surface keeps the text pen and the font's metrics between texts; each text must
+  // still come out as the painter alone draws it, in the font and colour of its moment,
+  // with lines, pictures and font changes in between.
+  const QFont Small("DejaVu Sans", 9), Large("DejaVu Sans", 17);
+  struct TStep {
+    QFont Font;
+    TColor Colour;
+    TBrushStyle Brush;
+    bool LineFirst, PixelsFirst;
+    const char* Text;
+    int X, Y;
+  };
+  const TStep Steps[] = {
+      {Small, clBlack, TBrushStyle::bsClear, false, false, "1234", 5, 5},
+      {Small, clBlack, TBrushStyle::bsClear, false, false, "100.37", 60, 5},
+      {Small, clBlue, TBrushStyle::bsClear, false, false, "1234", 120, 5},
+      {Small, clBlue, TBrushStyle::bsClear, true, false, "-7.5", 5, 40},
+      {Large, clBlue, TBrushStyle::bsClear, false, false, "1234", 60, 40},
+      {Large, clRed, TBrushStyle::bsSolid, false, true, "88", 150, 40},
+      {Small, clRed, TBrushStyle::bsSolid, true, false, "1234", 5, 80},
+  };
+  QImage Got = WhiteImage(220, 120), Want = WhiteImage(220, 120);
+  const std::uint32_t Dot = 0xff00ff00u;
+  {
+    QPainter P(&Got);
+    TPainterSurface S(P, 96, 96);
+    for (const TStep& T : Steps) {
+      P.setFont(T.Font);
+      S.SetPenColor(clGreen);
+      if (T.LineFirst) {
+        S.MoveTo(T.X, T.Y + 30);
+        S.LineTo(T.X + 40, T.Y + 30);
+      }
+      if (T.PixelsFirst) S.DrawPixels({T.X, T.Y + 30, T.X + 1, T.Y + 31}, 1, 1, &Dot);
+      S.SetFontColor(T.Colour);
+      S.SetBrushStyle(T.Brush);
+      const QFontMetrics M(T.Font, &Got);
+      EXPECT_EQ(S.TextWidth(T.Text), M.horizontalAdvance(T.Text)) << T.Text;
+      EXPECT_EQ(S.TextHeight(T.Text), M.height());
+      S.TextOut(T.X, T.Y, T.Text);
+    }
+  }
+  {
+    QPainter P(&Want);
+    for (const TStep& T : Steps) {
+      P.setFont(T.Font);
+      P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      if (T.LineFirst) {
+        P.setPen(QPen(QColor(0, 128, 0), 0));
+        P.drawLine(T.X, T.Y + 30, T.X + 39, T.Y + 30);
+      }
+      if (T.PixelsFirst) P.fillRect(QRect(T.X, T.Y + 30, 1, 1), QColor(0, 255, 0));
+      P.setPen(QColor(T.Colour.R, T.Colour.G, T.Colour.B));
+      P.setBackgroundMode(T.Brush == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode);
+      P.setBackground(Qt::white);
+      P.drawText(QPoint(T.X, T.Y + QFontMetrics(T.Font, &Want).ascent()), T.Text);
+    }
+  }
+  EXPECT_TRUE(Got == Want);
+}
+
 TEST(KelvaneCustomControl, BorderBarsAndKeys) {
   TKelvaneCustomControl C;
   C.resize(200, 100);

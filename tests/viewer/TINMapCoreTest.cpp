@@ -468,3 +468,43 @@ TEST_F(TINMapCoreTest, LabelsShowOnlyWhereTheyFitAndNeverOverlap) {
   View.PrintPage(Page, TPrintPageInfo{2000, 2000});
   for (const auto& T : Page.Texts()) EXPECT_NE(T.Text, "2.00");
 }
+
+TEST_F(TINMapCoreTest, LabelsStayTheSameTextsAtTheSamePlaces) {
+  // A grid with its points moved about, so triangles of many sizes and shapes meet the
+  // label threshold at each zoom. The labels drawn, in order, at several zooms and
+  // places, with and without elevations, against the fingerprint of the labels the
+  // viewer drew before its label drawing was made faster.
+  std::vector<TTriangleCorners> Grid;
+  auto Point = [](int c, int r) -> TCorner {
+    const double JX = ((c * 7 + r * 13) % 11 - 5) * 0.17, JY = ((c * 5 + r * 3) % 9 - 4) * 0.19;
+    return {500000 + c * 2.0 + JX, 4000000 + r * 2.0 + JY, 100 + ((c * r) % 17) * 0.37};
+  };
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 30; ++c) {
+      Grid.push_back({{Point(c, r), Point(c + 1, r), Point(c, r + 1)}});
+      Grid.push_back({{Point(c + 1, r), Point(c + 1, r + 1), Point(c, r + 1)}});
+    }
+  const std::string F = Dir.File("jittered.kvx");
+  WriteModelFile(F, Grid);
+  Core.LoadModelFile(F);
+  const TColor Decoration{1, 2, 3};
+  View.SetFontColor(Decoration);
+  std::uint64_t Hash = 1469598103934665603ull;  // FNV-1a over every label
+  size_t Count = 0;
+  for (bool Elevations : {false, true}) {
+    Core.SetElevationLabels(Elevations);
+    for (double Zoom : {4.0, 6.0, 8.0, 11.0, 16.0, 24.0, 48.0})
+      for (double Place : {0.2, 0.5, 0.9}) {
+        View.ZoomAbout(false, 500000 + 60 * Place, 4000000 + 60 * (1 - Place), Zoom);
+        View.Repaint();
+        for (const auto& T : View.Screen.Texts()) {
+          if (T.Color == Decoration) continue;
+          ++Count;
+          const std::string S = std::to_string(T.X) + "," + std::to_string(T.Y) + ":" + T.Text;
+          for (char Ch : S + ";") Hash = (Hash ^ static_cast<unsigned char>(Ch)) * 1099511628211ull;
+        }
+      }
+  }
+  EXPECT_EQ(Count, 830u);
+  EXPECT_EQ(Hash, 1171791644720431965ull);
+}

@@ -46,6 +46,14 @@ double InscribedCircle(const TTriangle& T, double& CX, double& CY) {
   CY = (a * A->Y + b * B->Y + c * C->Y) / P;
   return 2 * Area2 / P;  // 4 * area / perimeter
 }
+
+// Whether the triangle's plan box is narrower than Span along X or Y (false for NaN).
+bool NarrowerThan(const TTriangle& T, double Span) {
+  const TTriVertex *A = T.Vertex(1), *B = T.Vertex(2), *C = T.Vertex(3);
+  const double W = std::max({A->X, B->X, C->X}) - std::min({A->X, B->X, C->X});
+  const double H = std::max({A->Y, B->Y, C->Y}) - std::min({A->Y, B->Y, C->Y});
+  return W < Span || H < Span;
+}
 }  // namespace
 
 int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOptions& Options,
@@ -61,7 +69,8 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   const double ViewArea = Map.ViewWidth() * (Map.ViewTop() - Map.ViewBottom());
   if (Options.Density > 0 && ViewArea * Options.Density > 16 * Fit) return 0;
   const TTriangles& List = Mesh.Triangles();
-  Mesh.TrianglesInRect(Map.ViewLeft(), Map.ViewBottom(), Map.ViewRight(), Map.ViewTop(), Scratch);
+  if (!Options.ViewListed)
+    Mesh.TrianglesInRect(Map.ViewLeft(), Map.ViewBottom(), Map.ViewRight(), Map.ViewTop(), Scratch);
   if (Scratch.empty()) return 0;
 
   const TColor Saved = Canvas->FontColor();
@@ -82,8 +91,13 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   };
   int Drawn = 0;
   std::vector<const TTriangle*> Large;
+  // The inscribed circle lies in the triangle's box, so a box narrower than the circle
+  // needed rules the triangle out without the circle's roots and divisions (most of a
+  // view's triangles); a small margin leaves rounding to the exact test.
+  const double Narrow = Options.MinCircle * 0.999 / PixelsPerUnit;
   for (int p : Scratch) {
     const auto* T = static_cast<const TTriangle*>(List.Items(p));
+    if (NarrowerThan(*T, Narrow)) continue;
     double CX = 0, CY = 0;
     if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < Options.MinCircle) continue;
     Large.push_back(T);

@@ -32,6 +32,9 @@ struct TLabelOptions {
   bool Elevations = false;  // corner elevations as well
   TColor Color{0, 0, 0};
   double Density = 0;  // the model's triangles per square world unit; 0 when unknown
+  // The scratch already holds what the mesh's TrianglesInRect gives for the view (the
+  // wireframe asked the index just before), so the index is not asked again.
+  bool ViewListed = false;
 };
 
 // Draws the labels of the mesh's triangles that can show one in the map's current view

@@ -267,6 +267,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   // (DrawTriangleSides), so a paint reads one byte per triangle and no neighbours.
   const std::uint8_t Want = EdgesOnly ? OpenSideBits : SharedSideBits;
   TDrawSurface& Canvas = *FMap.DrawCanvas();
+  FVisibleIsView = false;
   // Only triangles whose boxes meet the visible window can draw anything there. When the
   // window takes in much of the model, visiting all in order is cheaper than asking the
   // index; what is drawn is the same either way.
@@ -315,6 +316,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     return;
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
+  FVisibleIsView = true;
   // The visible triangles lie anywhere in memory: ask for a triangle some steps ahead,
   // and for its corners once it has had time to arrive.
   const size_t Visible = FVisible.size();
@@ -334,6 +336,7 @@ void TTINMapCore::MapPaint() {
   TDrawSurface* Canvas = FMap.DrawCanvas();
   if (!Canvas) return;
   const TKVXFileHeader& H = FModel->Header();
+  FVisibleIsView = false;
   FTerrain->PaintUnder();
   if (LayerShown(TLayer::Limits)) {
     Canvas->SetPenColor(clSilver);
@@ -370,6 +373,7 @@ void TTINMapCore::MapPaint() {
     Options.Elevations = FElevationLabels;
     const double Area = (FModelMaxX - FModelMinX) * (FModelMaxY - FModelMinY);
     if (Area > 0) Options.Density = FModel->Triangles().Count() / Area;
+    Options.ViewListed = FVisibleIsView;
     DrawMapLabels(FMap, *FModel, Options, FVisible);
   }
 }

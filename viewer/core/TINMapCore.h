@@ -156,7 +156,8 @@ class TTINMapCore {
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
-  std::vector<int> FVisible;  // scratch for the positions of a paint
+  std::vector<int> FVisible;    // scratch for the positions of a paint
+  bool FVisibleIsView = false;  // FVisible holds the index's answer for this paint's view
   std::unique_ptr<TTerrainViews> FTerrain;
   bool FElevationLabels = false;
   bool FHasMark = false;
