@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Parallel.h"
+#include "Pool.h"
 
 namespace {
 
@@ -63,11 +64,12 @@ class TRun {
   std::vector<TModelFinding>& Findings;
 };
 
-// A vector whose new elements of trivial types are left uninitialised: the big arrays
-// below are filled completely by the tasks that own their chunks, so zeroing them first
-// would only touch every page once more, on one thread.
+// A vector on huge pages (few page faults for the big arrays below) whose new elements
+// of trivial types are left uninitialised: the big arrays are filled completely by the
+// tasks that own their chunks, so zeroing them first would only touch every page once
+// more, on one thread.
 template <class T>
-struct TNoInit : std::allocator<T> {
+struct TNoInit : THugeAllocator<T> {
   template <class U>
   struct rebind {
     using other = TNoInit<U>;
@@ -126,7 +128,7 @@ class TPositions {
   static bool ByAddress(const TEntry& A, const TEntry& B) {
     return std::less<const T*>()(A.first, B.first);
   }
-  std::vector<const T*> FItems;
+  TRawVector<const T*> FItems;
   std::vector<TEntry> FSorted;
 };
 
@@ -412,7 +414,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
-    std::vector<int> Begin(NC + 1, 0);
+    TRawVector<int> Begin(NC + 1, 0);
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
     for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
@@ -428,7 +430,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
         }
       }))
     return false;
-  std::vector<size_t> Start(NC + 1, 0);
+  TRawVector<size_t> Start(NC + 1, 0);
   for (const TSpan& S : Span)
     for (int y = S.Y0; y <= S.Y1; ++y)
       for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
@@ -437,7 +439,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
   TRawVector<int> Entries(Start[NC]);
   {
-    std::vector<size_t> Fill(Start.begin(), Start.end() - 1);
+    TRawVector<size_t> Fill(Start.begin(), Start.end() - 1);
     for (size_t k = 0; k < size_t(Kept); ++k) {
       const TSpan& S = Span[k];
       for (int y = S.Y0; y <= S.Y1; ++y)
@@ -490,8 +492,8 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  std::vector<char> Used(NV, 0);
-  std::vector<int> Start(size_t(NV) + 1, 0);
+  TRawVector<char> Used(NV, 0);
+  TRawVector<int> Start(size_t(NV) + 1, 0);
   for (size_t c = 0; c < 3 * size_t(NT); ++c) {
     const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
     if (V >= 0) Used[V] = 1;
@@ -500,7 +502,7 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
   TRawVector<int> Far(Start[NV]);
   {
-    std::vector<int> Fill(Start.begin(), Start.end() - 1);
+    TRawVector<int> Fill(Start.begin(), Start.end() - 1);
     for (size_t c = 0; c < 3 * size_t(NT); ++c) {
       const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
       if (V >= 0 && W >= 0 && V != W) Far[Fill[std::min(V, W)]++] = std::max(V, W);
@@ -574,7 +576,7 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
     double Col, Y;
     int V;
   };
-  std::vector<TKey> Keys;
+  TRawVector<TKey> Keys;
   Keys.reserve(N);
   for (int i = 0; i < N; ++i) {
     const TPoint3D& V = F.Point[i];
@@ -636,7 +638,7 @@ void CheckBoundary(const TFlatMesh& F, const TModelCheckInput& Input, TRun& Run)
     return F.Link[3 * size_t(t)] == -1 || F.Link[3 * size_t(t) + 1] == -1 ||
            F.Link[3 * size_t(t) + 2] == -1;
   };
-  std::vector<char> Listed(N, 0);
+  TRawVector<char> Listed(N, 0);
   double X, Y;
   for (const int E : Input.Edges) {
     if (E < 1 || E > N) {
