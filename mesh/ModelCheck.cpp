@@ -367,6 +367,8 @@ class TAxis {
 // lower-left corner of the intersection of their boxes, so each pair once. Boxes that
 // do not overlap with area are rejected before any exact test.
 bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
+  // The overlap test is told as the stretch from 20 to 60, ending when the next begins.
+  if (!Run.TaskStep(0, 1, 20, 20)) return false;
   const int N = F.NT();
   const TRawVector<signed char>& Sign = F.Sign;
   const TRawVector<TBox>& Box = F.Box;
@@ -414,13 +416,17 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
     for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
-    for (int t = 0; t < N; ++t)
+    for (int t = 0; t < N; ++t) {
+      if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Begin[Cell[t + 16]]], 1);
       if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
+    }
   }
   TRawVector<TBox> PBox(static_cast<size_t>(Kept));
   TRawVector<TSpan> Span(static_cast<size_t>(Kept));
   if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
         for (size_t k = B; k < E; ++k) {
+          // Boxes in cell order are a gather from all over the list: asked for ahead.
+          if (k + 16 < E) __builtin_prefetch(&Box[Order[k + 16]]);
           const TBox& X = PBox[k] = Box[Order[k]];
           Span[k] = {AX.Of(X.MinX), AY.Of(X.MinY), AX.Of(X.MaxX), AY.Of(X.MaxY)};
         }
