@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Parallel.h"
+#include "Pool.h"
 
 namespace {
 
@@ -63,11 +64,12 @@ class TRun {
   std::vector<TModelFinding>& Findings;
 };
 
-// A vector whose new elements of trivial types are left uninitialised: the big arrays
-// below are filled completely by the tasks that own their chunks, so zeroing them first
-// would only touch every page once more, on one thread.
+// A vector on huge pages (few page faults for the big arrays below) whose new elements
+// of trivial types are left uninitialised: the big arrays are filled completely by the
+// tasks that own their chunks, so zeroing them first would only touch every page once
+// more, on one thread.
 template <class T>
-struct TNoInit : std::allocator<T> {
+struct TNoInit : THugeAllocator<T> {
   template <class U>
   struct rebind {
     using other = TNoInit<U>;
@@ -126,136 +128,9 @@ class TPositions {
   static bool ByAddress(const TEntry& A, const TEntry& B) {
     return std::less<const T*>()(A.first, B.first);
   }
-  std::vector<const T*> FItems;
+  TRawVector<const T*> FItems;
   std::vector<TEntry> FSorted;
 };
-
-// The mesh as flat arrays by list position, read once: the checks then follow no
-// pointers, and the worker threads share nothing but these arrays.
-struct TFlatMesh {
-  TFlatMesh(const TTriangleMesh& Mesh) : Tris(Mesh.Triangles()), Verts(Mesh.Vertices()) {}
-  TPositions<TTriangle> Tris;
-  TPositions<TTriVertex> Verts;
-  TRawVector<TPoint3D> Point;  // by vertex
-  TRawVector<int> Corner;      // 3 per triangle: vertex positions (Of)
-  TRawVector<int> Link;        // 3 per triangle: neighbour positions (Of)
-  int NT() const { return Tris.Count(); }
-  int NV() const { return Verts.Count(); }
-  bool CornersKnown(int t) const {
-    return Corner[3 * size_t(t)] >= 0 && Corner[3 * size_t(t) + 1] >= 0 &&
-           Corner[3 * size_t(t) + 2] >= 0;
-  }
-  const TPoint3D& At(int t, int K) const { return Point[Corner[3 * size_t(t) + K]]; }
-};
-
-// Splits 0..Count into chunks that RunTasks shares out; Work(Begin, End, Out) fills the
-// chunk's own output, and the outputs come back in chunk order, so the result does not
-// depend on the threads. False when cancelled.
-template <class TOut, class TWork>
-bool RunChunks(TRun& Run, size_t Count, int From, int To, std::vector<TOut>& Outs, TWork Work) {
-  const size_t Chunks = std::clamp<size_t>(Count / 8192, 1, 512);
-  Outs.assign(Chunks, TOut{});
-  std::atomic<size_t> Done{0};
-  RunTasks(Chunks, [&](size_t c) {
-    if (!Run.TaskStep(Done.load(), Chunks, From, To)) return;
-    Work(Count * c / Chunks, Count * (c + 1) / Chunks, Outs[c]);
-    ++Done;
-  });
-  return !Run.Cancelled();
-}
-
-bool BuildFlat(TFlatMesh& F, TRun& Run) {
-  const int NV = F.NV(), NT = F.NT();
-  F.Point.resize(NV);
-  F.Corner.resize(3 * size_t(NT));
-  F.Link.resize(3 * size_t(NT));
-  std::vector<char> Unused;
-  return RunChunks(Run, NV, 0, 3, Unused,
-                   [&](size_t B, size_t E, char&) {
-                     for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
-                   }) &&
-         RunChunks(Run, NT, 3, 10, Unused, [&](size_t B, size_t E, char&) {
-           // Each triangle's reads are a chain of three misses (the triangle, the
-           // objects it names, their list slots) in shuffled models; a pipeline of
-           // prefetches keeps the chains of the triangles ahead in flight.
-           constexpr size_t Ahead = 8;
-           auto Named = [&](size_t t, auto Each) {
-             const TTriangle& T = F.Tris[int(t)];
-             for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
-           };
-           for (size_t t = B; t < E; ++t) {
-             if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
-             if (t + 2 * Ahead < E)
-               Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
-                 __builtin_prefetch(V);
-                 __builtin_prefetch(N);
-               });
-             if (t + Ahead < E)
-               Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
-                 F.Verts.Prefetch(V);
-                 F.Tris.Prefetch(N);
-               });
-             const TTriangle& T = F.Tris[int(t)];
-             for (int K = 0; K < 3; ++K) {
-               F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
-               F.Link[3 * t + K] = F.Tris.Of(T.Neighbour(K + 1));
-             }
-           }
-         });
-}
-
-// The health rules' first problem of triangle t (see HealthRules), read from the flat
-// arrays: positions stand for the vertex and triangle objects, which are the same
-// exactly when their positions are. Unknown when a corner or link lies outside the
-// lists: the caller then asks the objects.
-constexpr const char* UnknownProblem = "?";
-
-const char* FlatNeighbourProblem(const TFlatMesh& F, size_t t) {
-  const int* C = &F.Corner[3 * t];
-  const int* L = &F.Link[3 * t];
-  for (int K = 0; K < 3; ++K) {
-    const int n = L[K];
-    if (n == -1) continue;
-    if (n == int(t)) return health::NeighbourIsItself;
-    if (n == L[(K + 1) % 3]) return health::DuplicateNeighbours;
-    const int Va = C[K], Vb = C[(K + 1) % 3];
-    const int* NC = &F.Corner[3 * size_t(n)];
-    auto Holds = [NC](int V) { return NC[0] == V || NC[1] == V || NC[2] == V; };
-    if (!Holds(Va) || !Holds(Vb)) return health::NeighbourDoesNotSharePoints;
-    // TTriangle::OverlapsNeighbour: the neighbour's corner off the shared side.
-    const int Ca = NC[0] == Va ? 0 : NC[1] == Va ? 1 : 2;
-    const int J = Vb == NC[(Ca + 1) % 3] ? Ca : (Ca + 2) % 3;
-    const int Vd = NC[(J + 2) % 3];
-    if (Vd < 0) return UnknownProblem;
-    const TPoint3D &A = F.Point[Va], &B = F.Point[Vb];
-    if (IsClockwiseTurn(A, B, F.Point[C[(K + 2) % 3]]) == IsClockwiseTurn(A, B, F.Point[Vd]))
-      return health::CrossingTriangles;
-  }
-  return nullptr;
-}
-
-const char* FlatTriangleProblem(const TFlatMesh& F, size_t t) {
-  const int* C = &F.Corner[3 * t];
-  const int* L = &F.Link[3 * t];
-  if (C[0] < 0 || C[1] < 0 || C[2] < 0 || L[0] < -1 || L[1] < -1 || L[2] < -1)
-    return UnknownProblem;
-  if (C[0] == C[1] || C[0] == C[2] || C[1] == C[2]) return health::DuplicateVertexIndex;
-  const TPoint3D &P1 = F.Point[C[0]], &P2 = F.Point[C[1]], &P3 = F.Point[C[2]];
-  auto Near = [](const TPoint3D& A, const TPoint3D& B) {
-    const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
-    return DX * DX + DY * DY + DZ * DZ <= health::DuplicateTolerance;
-  };
-  if (Near(P1, P2) || Near(P1, P3) || Near(P2, P3)) return health::DuplicateVertexCoordinates;
-  // TTriangle::SideLengths' longest side.
-  double LongLength = Distance3D(P1, P2);
-  for (const double D : {Distance3D(P2, P3), Distance3D(P3, P1)})
-    if (D > LongLength) LongLength = D;
-  const double H = TriangleArea3D(P1, P2, P3) / LongLength * 2;
-  if (H < health::ZeroAreaLimit) return health::ZeroAreaTriangle;
-  if (const char* P = FlatNeighbourProblem(F, t)) return P;
-  if (H / LongLength < health::ThinLimit) return health::ThinTriangle;
-  return nullptr;
-}
 
 // SideValue, with points far out scaled by a power of two first (exactly, so the sign
 // stays the same) when the products would overflow.
@@ -305,6 +180,152 @@ bool InteriorsOverlap(const TCorners& A, int SA, const TCorners& B, int SB) {
   return !SideSeparates(A, SA, B) && !SideSeparates(B, SB, A);
 }
 
+struct TBox {
+  double MinX, MinY, MaxX, MaxY;
+};
+struct TSpan {
+  int X0, Y0, X1, Y1;  // the grid cells a box covers
+};
+
+// The health rules' rows as findings, with a position for each.
+class TFindingReceiver : public THealthCheckReceiver {
+ public:
+  TFindingReceiver(const TTriangleMesh& Mesh, std::vector<TModelFinding>& Out)
+      : FMesh(Mesh), FOut(Out) {}
+  void AddProblemRow(const std::string& Entity, const std::string& Problem) override {
+    FOut.push_back({TFindingKind::HealthRule, Problem, 0, 0, 0, 0, Entity});
+  }
+  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                        TTriangle* Triangle) override {
+    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
+    if (Kind == hekTriangle && Triangle) {
+      F.Triangle = Number;
+      PlanCentre(*Triangle, F.X, F.Y);
+    } else if (Kind == hekPoint) {
+      F.Vertex = Number;
+      if (Number >= 1 && Number <= FMesh.Vertices().Count()) {
+        F.X = FMesh.Vertices().Vertex(Number - 1)->X;
+        F.Y = FMesh.Vertices().Vertex(Number - 1)->Y;
+      }
+    }
+    FOut.push_back(std::move(F));
+  }
+
+ private:
+  const TTriangleMesh& FMesh;
+  std::vector<TModelFinding>& FOut;
+};
+
+// The mesh as flat arrays by list position, read once: the checks then follow no
+// pointers, and the worker threads share nothing but these arrays. What needs the
+// objects a triangle names (its plan box and turn, links that are not returned) is
+// worked out in the same read, while they are at hand.
+struct TFlatMesh {
+  TFlatMesh(const TTriangleMesh& Mesh) : Tris(Mesh.Triangles()), Verts(Mesh.Vertices()) {}
+  TPositions<TTriangle> Tris;
+  TPositions<TTriVertex> Verts;
+  TRawVector<TPoint3D> Point;        // by vertex
+  TRawVector<int> Corner;            // 3 per triangle: vertex positions (Of)
+  TRawVector<int> Link;              // 3 per triangle: neighbour positions (Of)
+  TRawVector<TBox> Box;              // by triangle: plan box, where Sign is not 0
+  TRawVector<signed char> Sign;      // by triangle: plan turn, 0 for no overlap test
+  TRawVector<unsigned char> OneWay;  // by triangle: bit K for a link on side K + 1 not
+                                     // returned (neither empty nor the triangle itself)
+  int NT() const { return Tris.Count(); }
+  int NV() const { return Verts.Count(); }
+  bool CornersKnown(int t) const {
+    return Corner[3 * size_t(t)] >= 0 && Corner[3 * size_t(t) + 1] >= 0 &&
+           Corner[3 * size_t(t) + 2] >= 0;
+  }
+  const TPoint3D& At(int t, int K) const { return Point[Corner[3 * size_t(t) + K]]; }
+};
+
+// Splits 0..Count into chunks that RunTasks shares out; Work(Begin, End, Out) fills the
+// chunk's own output, and the outputs come back in chunk order, so the result does not
+// depend on the threads. False when cancelled.
+template <class TOut, class TWork>
+bool RunChunks(TRun& Run, size_t Count, int From, int To, std::vector<TOut>& Outs, TWork Work) {
+  const size_t Chunks = std::clamp<size_t>(Count / 8192, 1, 512);
+  Outs.assign(Chunks, TOut{});
+  std::atomic<size_t> Done{0};
+  RunTasks(Chunks, [&](size_t c) {
+    if (!Run.TaskStep(Done.load(), Chunks, From, To)) return;
+    Work(Count * c / Chunks, Count * (c + 1) / Chunks, Outs[c]);
+    ++Done;
+  });
+  return !Run.Cancelled();
+}
+
+// Reads the lists into F. With Rows, the health rules' row of each triangle (see
+// CheckTriangle) goes there too, by chunk in list order.
+bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
+               std::vector<std::vector<TModelFinding>>* Rows) {
+  const int NV = F.NV(), NT = F.NT();
+  F.Point.resize(NV);
+  F.Corner.resize(3 * size_t(NT));
+  F.Link.resize(3 * size_t(NT));
+  F.Box.resize(NT);
+  F.Sign.resize(NT);
+  F.OneWay.resize(NT);
+  std::vector<char> Unused;
+  std::vector<std::vector<TModelFinding>> NoRows;
+  return RunChunks(Run, NV, 0, 3, Unused,
+                   [&](size_t B, size_t E, char&) {
+                     for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
+                   }) &&
+         RunChunks(Run, NT, 3, 20, Rows ? *Rows : NoRows, [&](size_t B, size_t E, auto& Out) {
+           // Each triangle's reads are a chain of three misses (the triangle, the
+           // objects it names, their list slots and the neighbours' corners) in
+           // shuffled models; a pipeline of prefetches keeps the chains of the
+           // triangles ahead in flight.
+           constexpr size_t Ahead = 8;
+           auto Named = [&](size_t t, auto Each) {
+             const TTriangle& T = F.Tris[int(t)];
+             for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+           };
+           TFindingReceiver Part(Mesh, Out);
+           for (size_t t = B; t < E; ++t) {
+             if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
+             if (t + 2 * Ahead < E)
+               Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
+                 __builtin_prefetch(V);
+                 __builtin_prefetch(N);
+               });
+             if (t + Ahead < E)
+               Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
+                 F.Verts.Prefetch(V);
+                 F.Tris.Prefetch(N);
+                 // The neighbour's corner off the shared side, for the health rules.
+                 if (Rows && N)
+                   for (int K = 1; K <= 3; ++K) __builtin_prefetch(N->Vertex(K));
+               });
+             const TTriangle& T = F.Tris[int(t)];
+             unsigned char OneWay = 0;
+             for (int K = 0; K < 3; ++K) {
+               F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
+               const TTriangle* N = T.Neighbour(K + 1);
+               F.Link[3 * t + K] = F.Tris.Of(N);
+               if (N && N != &T && N->Neighbour(1) != &T && N->Neighbour(2) != &T &&
+                   N->Neighbour(3) != &T)
+                 OneWay |= static_cast<unsigned char>(1 << K);
+             }
+             F.OneWay[t] = OneWay;
+             // Without area or far beyond any number: no interior to overlap.
+             F.Sign[t] = 0;
+             if (F.CornersKnown(int(t))) {
+               const TCorners C = CornersOf(T);
+               TBox& X = F.Box[t];
+               X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
+                    Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
+               if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
+                   std::isfinite(X.MaxY))
+                 F.Sign[t] = static_cast<signed char>(Orientation(C));
+             }
+             if (Rows) CheckTriangle(const_cast<TTriangle&>(T), Part);
+           }
+         });
+}
+
 TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }
 
 bool Linked(const TFlatMesh& F, int A, int B) {
@@ -317,13 +338,6 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
                           std::string Detail) {
   return TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)};
 }
-
-struct TBox {
-  double MinX, MinY, MaxX, MaxY;
-};
-struct TSpan {
-  int X0, Y0, X1, Y1;  // the grid cells a box covers
-};
 
 // One axis of the overlap grid over [Lo, Hi]. Works on halves, so that no difference
 // overflows near the largest double; the cell of a coordinate never decreases as it
@@ -353,26 +367,12 @@ class TAxis {
 // lower-left corner of the intersection of their boxes, so each pair once. Boxes that
 // do not overlap with area are rejected before any exact test.
 bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
+  // The overlap test is told as the stretch from 20 to 60, ending when the next begins.
+  if (!Run.TaskStep(0, 1, 20, 20)) return false;
   const int N = F.NT();
-  TRawVector<signed char> Sign(N);
-  TRawVector<TBox> Box(N);
+  const TRawVector<signed char>& Sign = F.Sign;
+  const TRawVector<TBox>& Box = F.Box;
   std::vector<char> None;
-  if (!RunChunks(Run, N, 10, 20, None, [&](size_t B, size_t E, char&) {
-        for (size_t t = B; t < E; ++t) {
-          Sign[t] = 0;
-          if (!F.CornersKnown(int(t))) continue;
-          const TCorners C = CornersAt(F, int(t));
-          TBox& X = Box[t];
-          X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
-               Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
-          // Without area or far beyond any number: no interior to overlap.
-          if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
-              std::isfinite(X.MaxY))
-            Sign[t] = static_cast<signed char>(Orientation(C));
-        }
-      }))
-    return false;
-
   // The extents, and the mean box size (of halves, summed as shares, so nothing overflows).
   int Kept = 0;
   for (int t = 0; t < N; ++t) Kept += Sign[t] != 0;
@@ -412,32 +412,35 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
-    std::vector<int> Begin(NC + 1, 0);
+    TRawVector<int> Begin(NC + 1, 0);
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
     for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
-    for (int t = 0; t < N; ++t)
+    for (int t = 0; t < N; ++t) {
+      if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Begin[Cell[t + 16]]], 1);
       if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
+    }
   }
   TRawVector<TBox> PBox(static_cast<size_t>(Kept));
   TRawVector<TSpan> Span(static_cast<size_t>(Kept));
   if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
         for (size_t k = B; k < E; ++k) {
+          // Boxes in cell order are a gather from all over the list: asked for ahead.
+          if (k + 16 < E) __builtin_prefetch(&Box[Order[k + 16]]);
           const TBox& X = PBox[k] = Box[Order[k]];
           Span[k] = {AX.Of(X.MinX), AY.Of(X.MinY), AX.Of(X.MaxX), AY.Of(X.MaxY)};
         }
       }))
     return false;
-  std::vector<size_t> Start(NC + 1, 0);
+  TRawVector<size_t> Start(NC + 1, 0);
   for (const TSpan& S : Span)
     for (int y = S.Y0; y <= S.Y1; ++y)
       for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
-  TRawVector<TBox>().swap(Box);
   if (Run.Cancelled()) return false;
   for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
   TRawVector<int> Entries(Start[NC]);
   {
-    std::vector<size_t> Fill(Start.begin(), Start.end() - 1);
+    TRawVector<size_t> Fill(Start.begin(), Start.end() - 1);
     for (size_t k = 0; k < size_t(Kept); ++k) {
       const TSpan& S = Span[k];
       for (int y = S.Y0; y <= S.Y1; ++y)
@@ -490,8 +493,8 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  std::vector<char> Used(NV, 0);
-  std::vector<int> Start(size_t(NV) + 1, 0);
+  TRawVector<char> Used(NV, 0);
+  TRawVector<int> Start(size_t(NV) + 1, 0);
   for (size_t c = 0; c < 3 * size_t(NT); ++c) {
     const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
     if (V >= 0) Used[V] = 1;
@@ -500,7 +503,7 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
   TRawVector<int> Far(Start[NV]);
   {
-    std::vector<int> Fill(Start.begin(), Start.end() - 1);
+    TRawVector<int> Fill(Start.begin(), Start.end() - 1);
     for (size_t c = 0; c < 3 * size_t(NT); ++c) {
       const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
       if (V >= 0 && W >= 0 && V != W) Far[Fill[std::min(V, W)]++] = std::max(V, W);
@@ -539,27 +542,19 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
 bool CheckLinks(const TFlatMesh& F, TRun& Run) {
   std::vector<std::vector<TModelFinding>> Found;
   if (!RunChunks(Run, F.NT(), 75, 82, Found, [&](size_t B, size_t E, auto& Out) {
-        for (size_t t = B; t < E; ++t)
+        for (size_t t = B; t < E; ++t) {
+          if (F.OneWay[t] == 0) continue;
+          const TTriangle& T = F.Tris[int(t)];
           for (int K = 0; K < 3; ++K) {
-            const int b = F.Link[3 * t + K];
-            if (b == -1 || b == int(t)) continue;  // itself: a health rule
-            if (b >= 0 && (F.Link[3 * size_t(b)] == int(t) || F.Link[3 * size_t(b) + 1] == int(t) ||
-                           F.Link[3 * size_t(b) + 2] == int(t)))
-              continue;
-            // The objects only for a link out of the list or a fault: most links never
-            // leave the flat arrays.
-            const TTriangle& T = F.Tris[int(t)];
-            const TTriangle* Other = T.Neighbour(K + 1);
-            if (b < 0 && (Other->Neighbour(1) == &T || Other->Neighbour(2) == &T ||
-                          Other->Neighbour(3) == &T))
-              continue;
+            if (!(F.OneWay[t] >> K & 1)) continue;
             double X, Y;
             PlanCentre(T, X, Y);
             Out.push_back(MakeFinding(TFindingKind::OneWayLink, int(t) + 1, 0, X, Y,
-                                      "names triangle " + std::to_string(Other->Number) +
-                                          " on side " + std::to_string(K + 1) +
-                                          ", which does not name it back"));
+                                      "names triangle " +
+                                          std::to_string(T.Neighbour(K + 1)->Number) + " on side " +
+                                          std::to_string(K + 1) + ", which does not name it back"));
           }
+        }
       }))
     return false;
   Run.AddAll(Found);
@@ -574,7 +569,7 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
     double Col, Y;
     int V;
   };
-  std::vector<TKey> Keys;
+  TRawVector<TKey> Keys;
   Keys.reserve(N);
   for (int i = 0; i < N; ++i) {
     const TPoint3D& V = F.Point[i];
@@ -636,7 +631,7 @@ void CheckBoundary(const TFlatMesh& F, const TModelCheckInput& Input, TRun& Run)
     return F.Link[3 * size_t(t)] == -1 || F.Link[3 * size_t(t) + 1] == -1 ||
            F.Link[3 * size_t(t) + 2] == -1;
   };
-  std::vector<char> Listed(N, 0);
+  TRawVector<char> Listed(N, 0);
   double X, Y;
   for (const int E : Input.Edges) {
     if (E < 1 || E > N) {
@@ -684,35 +679,6 @@ void CheckStartPoints(const TTriangleMesh& Mesh, const TModelCheckInput& Input, 
               Which + " at " + Num(S.X) + ", " + Num(S.Y) + " is not on its triangle");
   }
 }
-
-// The health rules' rows as findings, with a position for each.
-class TFindingReceiver : public THealthCheckReceiver {
- public:
-  TFindingReceiver(const TTriangleMesh& Mesh, std::vector<TModelFinding>& Out)
-      : FMesh(Mesh), FOut(Out) {}
-  void AddProblemRow(const std::string& Entity, const std::string& Problem) override {
-    FOut.push_back({TFindingKind::HealthRule, Problem, 0, 0, 0, 0, Entity});
-  }
-  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
-                        TTriangle* Triangle) override {
-    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
-    if (Kind == hekTriangle && Triangle) {
-      F.Triangle = Number;
-      PlanCentre(*Triangle, F.X, F.Y);
-    } else if (Kind == hekPoint) {
-      F.Vertex = Number;
-      if (Number >= 1 && Number <= FMesh.Vertices().Count()) {
-        F.X = FMesh.Vertices().Vertex(Number - 1)->X;
-        F.Y = FMesh.Vertices().Vertex(Number - 1)->Y;
-      }
-    }
-    FOut.push_back(std::move(F));
-  }
-
- private:
-  const TTriangleMesh& FMesh;
-  std::vector<TModelFinding>& FOut;
-};
 
 std::string CsvField(const std::string& S) {
   if (S.find_first_of(",\"\r\n") == std::string::npos &&
@@ -775,7 +741,7 @@ bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
   TRun Run(Control, Findings);
   if (Run.Cancelled()) return false;
   TFlatMesh Flat(Mesh);
-  return BuildFlat(Flat, Run) && CheckFlat(Flat, Mesh, Input, Run, Control);
+  return BuildFlat(Flat, Run, Mesh, nullptr) && CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
@@ -806,23 +772,9 @@ bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
   }
   if (Run.Cancelled()) return false;
   TFlatMesh Flat(Mesh);
-  if (!BuildFlat(Flat, Run)) return false;
-  // The health rules' triangle rows from the flat arrays; the objects only where a
-  // corner or link leads out of the lists.
+  // The health rules' triangle rows come from the same read of the objects.
   std::vector<std::vector<TModelFinding>> Found;
-  if (!RunChunks(Run, Flat.NT(), 10, 10, Found, [&](size_t B, size_t E, auto& Out) {
-        TFindingReceiver Part(Mesh, Out);
-        for (size_t t = B; t < E; ++t) {
-          const char* Problem = FlatTriangleProblem(Flat, t);
-          if (Problem == nullptr) continue;
-          TTriangle& T = const_cast<TTriangle&>(Flat.Tris[int(t)]);
-          if (Problem == UnknownProblem)
-            CheckTriangle(T, Part);
-          else
-            Part.AddEntityProblem(hekTriangle, T.Number, Problem, &T);
-        }
-      }))
-    return false;
+  if (!BuildFlat(Flat, Run, Mesh, &Found)) return false;
   Run.AddAll(Found);
   return CheckFlat(Flat, Mesh, Input, Run, Control);
 }

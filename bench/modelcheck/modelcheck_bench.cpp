@@ -2,8 +2,12 @@
 // run:
 //   all       every check (health rules and the whole-model check) against the load
 //   growth    the whole-model check per triangle on the large model against the small
-//             one: near 1 when the cost grows linearly
+//             one: near 1 when the cost grows linearly; and the same for the plan
+//             overlap test alone (the grid and the pair tests, from the progress
+//             reports: 20 when it starts, 60 when the next test starts)
 //   modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,7 +17,7 @@
 
 namespace {
 struct TFigures {
-  double Load, All, Whole;
+  double Load, All, Whole, Overlap;
   int Triangles;
 };
 
@@ -33,8 +37,23 @@ TFigures Measure(const char* File, int Repeats) {
     std::vector<TModelFinding> Findings;
     CheckWholeModel(Model, In, Findings);
   });
-  std::printf("%s: %d triangles, %zu findings, load %.3f s, all checks %.3f s, whole %.3f s\n",
-              File, F.Triangles, Found, F.Load, F.All, F.Whole);
+  F.Overlap = 1e30;
+  for (int i = 0; i < Repeats; ++i) {
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point From, To;
+    TModelCheckControl C;
+    C.OnProgress = [&](int P) {
+      if (P >= 20 && From == TClock::time_point()) From = TClock::now();
+      if (P >= 60 && To == TClock::time_point()) To = TClock::now();
+    };
+    std::vector<TModelFinding> Findings;
+    CheckWholeModel(Model, In, Findings, C);
+    F.Overlap = std::min(F.Overlap, std::chrono::duration<double>(To - From).count());
+  }
+  std::printf(
+      "%s: %d triangles, %zu findings, load %.3f s, all checks %.3f s, whole %.3f s, overlap "
+      "%.3f s\n",
+      File, F.Triangles, Found, F.Load, F.All, F.Whole, F.Overlap);
   return F;
 }
 }  // namespace
@@ -49,5 +68,7 @@ int main(int argc, char** argv) {
   std::printf("all checks / load (large): %.2f (target at most 1.5)\n", Large.All / Large.Load);
   std::printf("growth per triangle, large / small: %.2f (near-linear: near 1)\n",
               (Large.Whole / Large.Triangles) / (Small.Whole / Small.Triangles));
+  std::printf("overlap growth per triangle, large / small: %.2f (near-linear: near 1)\n",
+              (Large.Overlap / Large.Triangles) / (Small.Overlap / Small.Triangles));
   return 0;
 }

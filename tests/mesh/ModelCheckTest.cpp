@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "MeshFixtures.h"
 #include "ModelCheck.h"
@@ -376,6 +382,194 @@ TEST(ModelCheck, FullCheckEqualsHealthRulesThenWholeCheck) {
     C.Build(M);
     Compare(C.Name, M.Mesh, M.Input);
   }
+}
+
+// The whole-model check done the slow and obvious way: every pair of triangles, every
+// pair of vertices, sides counted in a map. Boundary and start points are left out (the
+// random models below list their boundary as it is and have no start points).
+std::vector<TModelFinding> SlowWholeCheck(const TTriangleMesh& Mesh) {
+  const TTriangles& T = Mesh.Triangles();
+  const TTriVertices& V = Mesh.Vertices();
+  const int NT = T.Count(), NV = V.Count();
+  std::vector<TModelFinding> Out;
+  auto Add = [&](TFindingKind K, int Tri, int Ver, double X, double Y, std::string D) {
+    Out.push_back({K, FindingKindName(K), Tri, Ver, X, Y, std::move(D)});
+  };
+  auto Centre = [&](int t, double& X, double& Y) {
+    const TTriangle& A = *T.Triangle(t);
+    X = (A.Vertex(1)->X + A.Vertex(2)->X + A.Vertex(3)->X) / 3;
+    Y = (A.Vertex(1)->Y + A.Vertex(2)->Y + A.Vertex(3)->Y) / 3;
+  };
+  auto Side = [](const TTriVertex* A, const TTriVertex* B, const TTriVertex* C) {
+    const double S = SideValue(A->AsPoint(), B->AsPoint(), C->AsPoint());
+    return S > 0 ? 1 : S < 0 ? -1 : 0;
+  };
+  auto Turn = [&](int t) {
+    return Side(T.Triangle(t)->Vertex(1), T.Triangle(t)->Vertex(2), T.Triangle(t)->Vertex(3));
+  };
+  auto Separates = [&](int a, int b) {
+    const TTriangle &A = *T.Triangle(a), &B = *T.Triangle(b);
+    for (int K = 1; K <= 3; ++K) {
+      bool Apart = true;
+      for (int C = 1; C <= 3; ++C)
+        Apart = Apart && Side(A.Vertex(K), A.Vertex(K % 3 + 1), B.Vertex(C)) * Turn(a) <= 0;
+      if (Apart) return true;
+    }
+    return false;
+  };
+  auto Names = [&](int a, int b) {
+    for (int K = 1; K <= 3; ++K)
+      if (T.Triangle(a)->Neighbour(K) == T.Triangle(b)) return true;
+    return false;
+  };
+  double X, Y;
+  for (int a = 0; a < NT; ++a)
+    for (int b = a + 1; b < NT; ++b)
+      if (Turn(a) && Turn(b) && !Names(a, b) && !Names(b, a) && !Separates(a, b) &&
+          !Separates(b, a)) {
+        Centre(a, X, Y);
+        Add(TFindingKind::PlanOverlap, a + 1, 0, X, Y,
+            "overlaps triangle " + std::to_string(b + 1) + " in plan");
+      }
+  std::map<std::pair<int, int>, int> Sides;
+  std::set<int> Used;
+  for (int t = 0; t < NT; ++t)
+    for (int K = 1; K <= 3; ++K) {
+      const int A = T.Triangle(t)->Vertex(K)->Number - 1;
+      const int B = T.Triangle(t)->Vertex(K % 3 + 1)->Number - 1;
+      Used.insert(A);
+      if (A != B) ++Sides[{std::min(A, B), std::max(A, B)}];
+    }
+  for (int v = 0; v < NV; ++v) {
+    const TTriVertex& P = *V.Vertex(v);
+    if (!Used.count(v)) Add(TFindingKind::UnusedVertex, 0, v + 1, P.X, P.Y, "no triangle uses it");
+    for (const auto& [S, Count] : Sides)
+      if (S.first == v && Count >= 3) {
+        const TTriVertex& Q = *V.Vertex(S.second);
+        Add(TFindingKind::NonManifoldSide, 0, v + 1, (P.X + Q.X) / 2, (P.Y + Q.Y) / 2,
+            "side to vertex " + std::to_string(S.second + 1) + " is used by " +
+                std::to_string(Count) + " triangles");
+      }
+  }
+  for (int t = 0; t < NT; ++t)
+    for (int K = 1; K <= 3; ++K) {
+      const TTriangle* B = T.Triangle(t)->Neighbour(K);
+      if (!B || B == T.Triangle(t) || Names(B->Number - 1, t)) continue;
+      Centre(t, X, Y);
+      Add(TFindingKind::OneWayLink, t + 1, 0, X, Y,
+          "names triangle " + std::to_string(B->Number) + " on side " + std::to_string(K) +
+              ", which does not name it back");
+    }
+  // Near duplicates in the order of (column, northing, number), each naming the first
+  // near vertex after it in its column, else the first in the next column.
+  const double Width = 0.001 * 1.0078125;
+  std::vector<std::tuple<double, double, int>> Keys;
+  for (int v = 0; v < NV; ++v)
+    Keys.emplace_back(std::floor(V.Vertex(v)->X / Width), V.Vertex(v)->Y, v);
+  std::sort(Keys.begin(), Keys.end());
+  auto Near = [&](int a, int b) {
+    const TTriVertex &P = *V.Vertex(a), &Q = *V.Vertex(b);
+    return std::fabs(P.X - Q.X) <= 0.001 && std::fabs(P.Y - Q.Y) <= 0.001 &&
+           std::fabs(P.Z - Q.Z) <= 0.001;
+  };
+  for (size_t a = 0; a < Keys.size(); ++a) {
+    const auto& [Col, Y0, A] = Keys[a];
+    int Match = -1;
+    for (size_t b = a + 1; b < Keys.size() && Match < 0; ++b)
+      if (std::get<0>(Keys[b]) == Col && Near(A, std::get<2>(Keys[b])))
+        Match = std::get<2>(Keys[b]);
+    for (size_t b = 0; b < Keys.size() && Match < 0; ++b)
+      if (std::get<0>(Keys[b]) == Col + 1 && Near(A, std::get<2>(Keys[b])))
+        Match = std::get<2>(Keys[b]);
+    if (Match >= 0)
+      Add(TFindingKind::NearDuplicateVertex, 0, A + 1, V.Vertex(A)->X, Y0,
+          "within 0.001 of vertex " + std::to_string(Match + 1) + " (a missed merge)");
+  }
+  return Out;
+}
+
+// Random jittered grids, both lists shuffled, with faults of every kind injected: the
+// fast check must give exactly the slow one's findings, in the same order, and the full
+// check exactly the health rules' rows followed by them.
+TEST(ModelCheck, RandomFaultyModelsMatchTheSlowCheck) {
+  std::mt19937 Rng(11);
+  auto Uniform = [&](double A, double B) {
+    return std::uniform_real_distribution<double>(A, B)(Rng);
+  };
+  auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Rng); };
+  std::map<TFindingKind, int> Seen;
+  for (int Round = 0; Round < 60; ++Round) {
+    const int Cols = 2 + Pick(7), Rows = 2 + Pick(7);
+    // Half the models on exact lattice points, where boxes end on grid cell lines.
+    const double Jitter = Round % 2 ? 3 : 0;
+    std::vector<TXYZ> P;
+    for (int r = 0; r <= Rows; ++r)
+      for (int c = 0; c <= Cols; ++c)
+        P.push_back({E0 + 10 * c + Uniform(-Jitter, Jitter), N0 + 10 * r + Uniform(-Jitter, Jitter),
+                     double(Pick(5))});
+    auto At = [&](int c, int r) { return r * (Cols + 1) + c; };
+    std::vector<std::array<int, 3>> C;
+    for (int r = 0; r < Rows; ++r)
+      for (int c = 0; c < Cols; ++c) {
+        C.push_back({At(c, r), At(c + 1, r), At(c + 1, r + 1)});
+        C.push_back({At(c, r), At(c + 1, r + 1), At(c, r + 1)});
+      }
+    const int Faults = 1 + Pick(4);
+    for (int f = 0; f < Faults; ++f) switch (Pick(5)) {
+        case 0:  // a vertex moved over its neighbours: folds and overlaps
+          P[Pick(int(P.size()))].X += Uniform(-25, 25);
+          break;
+        case 1: {  // a triangle on a used side and any third vertex
+          const auto& S = C[Pick(int(C.size()))];
+          C.push_back({S[0], S[1], Pick(int(P.size()))});
+          break;
+        }
+        case 2:  // a stray vertex
+          P.push_back({E0 + Uniform(-5, 10 * Cols + 5), N0 + Uniform(-5, 10 * Rows + 5), 0});
+          break;
+        default: {  // a near copy of a vertex, used by a free triangle or by none
+          TXYZ Q = P[Pick(int(P.size()))];
+          Q.X += Uniform(-0.0012, 0.0012), Q.Y += Uniform(-0.0012, 0.0012);
+          P.push_back(Q);
+          if (Pick(2)) C.push_back({int(P.size()) - 1, Pick(int(P.size())), Pick(int(P.size()))});
+        }
+      }
+    // Shuffled vertex and triangle orders, as a converter fed shuffled corners gives.
+    std::vector<int> VOrder(P.size()), TOrder(C.size());
+    std::iota(VOrder.begin(), VOrder.end(), 0);
+    std::iota(TOrder.begin(), TOrder.end(), 0);
+    std::shuffle(VOrder.begin(), VOrder.end(), Rng);
+    std::shuffle(TOrder.begin(), TOrder.end(), Rng);
+    std::vector<TXYZ> SP(P.size());
+    std::vector<int> Where(P.size());
+    for (size_t i = 0; i < P.size(); ++i) SP[i] = P[VOrder[i]], Where[VOrder[i]] = int(i);
+    std::vector<std::array<int, 3>> SC;
+    for (const int t : TOrder) SC.push_back({Where[C[t][0]], Where[C[t][1]], Where[C[t][2]]});
+    TModel M;
+    FillMesh(M.Mesh, SP, SC);
+    LinkNeighbours(M.Mesh);
+    TTriangles& T = M.Mesh.Triangles();
+    for (int k = Pick(3); k > 0; --k) {  // links forgotten on one side or misdirected
+      TTriangle* A = T.Triangle(Pick(T.Count()));
+      A->SetNeighbour(1 + Pick(3), Pick(2) ? nullptr : T.Triangle(Pick(T.Count())));
+    }
+    M.ListOpenTriangles();
+    const std::vector<TModelFinding> Want = SlowWholeCheck(M.Mesh);
+    for (const TModelFinding& F : Want) ++Seen[F.Kind];
+    EXPECT_EQ(FindingsCsv(M.Check()), FindingsCsv(Want)) << "round " << Round;
+    THealthLimits L;
+    L.MinEasting = E0 - 100, L.MaxEasting = E0 + 200, L.MinNorthing = N0 - 100,
+    L.MaxNorthing = N0 + 200;
+    std::vector<TModelFinding> Full, Rows2;
+    AddHealthRuleFindings(L, M.Mesh, Rows2);
+    Rows2.insert(Rows2.end(), Want.begin(), Want.end());
+    EXPECT_TRUE(CheckModelFully(L, M.Mesh, M.Input, Full));
+    EXPECT_EQ(FindingsCsv(Full), FindingsCsv(Rows2)) << "round " << Round;
+  }
+  for (const TFindingKind K :
+       {TFindingKind::PlanOverlap, TFindingKind::NonManifoldSide, TFindingKind::OneWayLink,
+        TFindingKind::UnusedVertex, TFindingKind::NearDuplicateVertex})
+    EXPECT_GE(Seen[K], 3) << FindingKindName(K);
 }
 
 TEST(ModelCheck, CancelStopsAndProgressClimbsToTheEnd) {
