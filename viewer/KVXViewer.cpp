@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     TfrmTINMap Main(Args);
     TToolWindows Tools(&Main);
     Main.SetToolWindows(Tools.TriInfo(), Tools.HeaderInfo(), Tools.HealthCheck());
+    Main.SetChecksInBackground(true);
     Main.show();
     Status = App.exec();
   }

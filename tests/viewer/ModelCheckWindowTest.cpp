@@ -67,6 +67,23 @@ TEST_F(ModelCheckWindow, ReloadWhileCheckingAndCancel) {
   EXPECT_FALSE(W().btnCancel->isEnabled());
 }
 
+// The check reads the model the window lists, not a copy of it, and only once the
+// window is shown.
+TEST_F(ModelCheckWindow, ChecksTheListedModelItselfOnceShown) {
+  std::vector<const TTriangleMesh*> Read;  // written on the worker, read after joining
+  W().OnCheckStep = [&Read](const TTriangleMesh& Mesh) { Read.push_back(&Mesh); };
+  M.Load(StripMissingTriangle3());
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_FALSE(W().ModelCheckRunning());
+  EXPECT_TRUE(Read.empty());
+  EXPECT_EQ(W().lblFindings->text(), "");
+  W().SetVisible(true);
+  QTRY_COMPARE_WITH_TIMEOUT(W().lblFindings->text(), QString("1 finding: Boundary not listed 1"),
+                            20000);
+  ASSERT_FALSE(Read.empty());
+  for (const TTriangleMesh* Mesh : Read) EXPECT_EQ(Mesh, &M.Model);
+}
+
 TEST_F(ModelCheckWindow, SavedReportsReplaceTheirTargetWhole) {
   M.Load(StripMissingTriangle3());
   W().WaitForModelCheck();

@@ -1,8 +1,8 @@
 #include "HealthCheckCore.h"
 
-#include "KVXModelCheck.h"
+#include <algorithm>
+
 #include "TINModel.h"
-#include "TriStore.h"
 #include "TriangleLink.h"
 
 namespace {
@@ -23,6 +23,44 @@ void THealthCheckCore::CheckModel(const TKVXFileHeader& Header, const TTriangleM
   FFindings.clear();
   ::CheckModel(Header, Model, *this);
   FSummary = HealthSummaryText(FProblemCount);
+}
+
+bool THealthCheckCore::CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Model,
+                                  const TModelCheckControl& Control) {
+  FProblemCount = 0;
+  FNextRow = 1;
+  FRows.resize(1);
+  FRows.resize(2);
+  FModel = &Model;
+  FFindings.clear();
+  // ::CheckModel's rows in its order, in steps that can be stopped between them.
+  CheckLimits(HealthLimitsOf(Header), Model, *this);
+  const TTriangles& List = Model.Triangles();
+  const int Count = List.Count();
+  constexpr int Step = 1 << 14;
+  for (int First = 0; First < Count; First += Step) {
+    if (Control.Cancel && Control.Cancel->load(std::memory_order_relaxed)) return false;
+    if (Control.OnProgress) Control.OnProgress(static_cast<int>(100.0 * First / Count));
+    const int Stop = std::min(Count, First + Step);
+    for (int i = First; i < Stop; ++i) CheckTriangle(*List.Triangle(i), *this);
+  }
+  if (Control.Cancel && Control.Cancel->load(std::memory_order_relaxed)) return false;
+  FSummary = HealthSummaryText(FProblemCount);
+  return true;
+}
+
+void THealthCheckCore::TakeRules(THealthCheckCore& From) {
+  FRows = std::move(From.FRows);
+  FProblemCount = From.FProblemCount;
+  FNextRow = From.FNextRow;
+  FSummary = std::move(From.FSummary);
+  FModel = From.FModel;
+  FFindings.clear();
+  From.FRows.assign(2, TRow{});
+  From.FRows[0] = TRow{"Entity", "Problem", -1};
+  From.FProblemCount = 0;
+  From.FNextRow = 1;
+  From.FModel = nullptr;
 }
 
 void THealthCheckCore::AddProblemRow(const std::string& Entity, const std::string& Problem) {
@@ -68,36 +106,4 @@ void THealthCheckCore::AddFindings(std::vector<TModelFinding> Findings) {
   }
   FFindings.insert(FFindings.end(), std::make_move_iterator(Findings.begin()),
                    std::make_move_iterator(Findings.end()));
-}
-
-std::unique_ptr<TModelCheckCopy> CopyForModelCheck(const TKelvaneTINModel& Model) {
-  auto C = std::make_unique<TModelCheckCopy>();
-  const TTriVertices& SV = Model.Vertices();
-  const TTriangles& ST = Model.Triangles();
-  TTriVertices& V = C->Mesh.Vertices();
-  TTriangles& T = C->Mesh.Triangles();
-  V.SetCapacity(SV.Count());
-  for (int i = 0; i < SV.Count(); ++i) {
-    const TTriVertex& S = *SV.Vertex(i);
-    auto* N = new TTriVertex(S.X, S.Y, S.Z);
-    N->Number = i + 1;
-    V.Add(N);
-  }
-  T.SetCapacity(ST.Count());
-  for (int i = 0; i < ST.Count(); ++i) {
-    auto* N = new TTriangle();
-    N->Number = i + 1;
-    T.Add(N);
-  }
-  // The loader numbers vertices and triangles by list position.
-  for (int i = 0; i < ST.Count(); ++i) {
-    const TTriangle& S = *ST.Triangle(i);
-    TTriangle& N = *T.Triangle(i);
-    for (int K = 1; K <= 3; ++K) {
-      N.SetVertex(K, V.Vertex(S.Vertex(K)->Number - 1));
-      if (const TTriangle* B = S.Neighbour(K)) N.SetNeighbour(K, T.Triangle(B->Number - 1));
-    }
-  }
-  C->Input = ModelCheckInputOf(Model);
-  return C;
 }

@@ -11,7 +11,6 @@
 // a cleared model. The model is not owned.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,13 @@ class THealthCheckCore : public THealthCheckReceiver {
   // Empties the grid (header row and one empty row), runs the rules on the model and
   // sets the summary.
   void CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Model);
+  // The same on any thread, with progress and an early stop (Control's): returns false
+  // when cancelled, the rows so far then being incomplete. The header is read once.
+  bool CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Model,
+                  const TModelCheckControl& Control);
+  // Takes over the rows, count, summary and model of a core filled on another thread
+  // (which is left empty); the findings go. This core keeps its events.
+  void TakeRules(THealthCheckCore& From);
 
   // The rules' way in.
   void AddProblemRow(const std::string& Entity, const std::string& Problem) override;
@@ -70,11 +76,3 @@ class THealthCheckCore : public THealthCheckReceiver {
   std::string FSummary;
   std::vector<TModelFinding> FFindings;
 };
-
-// A private copy of a model for the whole-model check on a worker thread: the viewer's
-// model may be reloaded meanwhile. Same list positions and numbers as the original.
-struct TModelCheckCopy {
-  TTriangleMesh Mesh;
-  TModelCheckInput Input;
-};
-std::unique_ptr<TModelCheckCopy> CopyForModelCheck(const TKelvaneTINModel& Model);

@@ -88,6 +88,7 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   DropModelReferences();
   // The contour worker reads the model: stop it before the model is refilled.
   FTerrain->ModelChanging();
+  if (FHealthCheck) FHealthCheck->ModelChanging();
   FModel->TakeLoaded(Loaded);
   // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
@@ -102,7 +103,12 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);
   if (FHeaderInfo) FHeaderInfo->ShowHeader(FModel->Header());
-  if (FHealthCheck) FHealthCheck->CheckModel(*FModel);
+  if (FHealthCheck) {
+    if (FHealthInBackground)
+      FHealthCheck->CheckShownModel(*FModel);
+    else
+      FHealthCheck->CheckModel(*FModel);
+  }
   FShell.SetCaption(std::string(BaseCaption) + " - [" + FileName + "]");
 }
 

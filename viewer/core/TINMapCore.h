@@ -74,6 +74,9 @@ class TTINMapCore {
   static std::unique_ptr<TKelvaneTINModel> ReadModelFile(const std::string& FileName,
                                                          TWorkProgress* Progress);
   void ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& FileName);
+  // Whether ShowLoadedModel leaves the health rules to a worker (CheckShownModel) rather
+  // than running them before it returns (CheckModel); off unless the window asks.
+  void SetHealthCheckInBackground(bool On) { FHealthInBackground = On; }
   void LoadFailed();
   void ShowModelName(const std::string& Name);
   void SelectTriangle(TTriangle* T);
@@ -142,6 +145,7 @@ class TTINMapCore {
   ITriangleInfo* FTriInfo = nullptr;
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
+  bool FHealthInBackground = false;
   // Per triangle, in list order: which sides the triangles layer draws (bits 0-2) and
   // which sides are open (bits 3-5), by the sharing rule; rebuilt with every load.
   static constexpr std::uint8_t SharedSideBit(int k) { return std::uint8_t(1u << (k - 1)); }

@@ -21,6 +21,8 @@ struct TToolWindowEvents {
   std::function<void()> OnZoomToTriangle;
   // The user closed the window with its own close control; it is only hidden.
   std::function<void()> OnClose;
+  // A check started on a worker thread (the main window then watches its progress).
+  std::function<void()> OnCheckStarted;
 };
 
 class ITriangleInfo {
@@ -51,6 +53,15 @@ class IHealthCheck {
   // Runs the health check on the (freshly loaded) model and lists its problems. Called
   // after every load attempt, also a failed one, so no row outlives its triangle.
   virtual void CheckModel(TKelvaneTINModel& Model) = 0;
+  // CheckModel for a model that is shown already: the rows may be filled later, from a
+  // worker thread, so that the first picture does not wait for them.
+  virtual void CheckShownModel(TKelvaneTINModel& Model) { CheckModel(Model); }
+  // The model is about to be refilled or freed: every worker reading it stops first.
+  virtual void ModelChanging() {}
+  // How far the check running on a worker is, 0..100, or -1 when none runs.
+  virtual int CheckPercent() const { return -1; }
+  // Stops the running check; the window says so and can run it again.
+  virtual void CancelCheck() {}
   virtual TToolWindowEvents& Events() = 0;
   virtual void SetVisible(bool Visible) = 0;
   virtual bool IsVisible() const = 0;

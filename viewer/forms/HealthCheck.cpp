@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <cmath>
 
+#include "KVXModelCheck.h"
 #include "ResComps.h"
 #include "TINModel.h"
 
@@ -114,6 +115,10 @@ void TfrmHealthCheck::CreateComponents() {
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setEnabled(false);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmHealthCheck::CancelModelCheck);
+  btnRun = new QPushButton(QStringLiteral("Run"), this);
+  btnRun->setObjectName(QStringLiteral("btnRun"));
+  btnRun->hide();
+  connect(btnRun, &QPushButton::clicked, this, &TfrmHealthCheck::RunAgain);
   btnSaveReport = new QPushButton(QStringLiteral("Save report..."), this);
   btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
   connect(btnSaveReport, &QPushButton::clicked, this, &TfrmHealthCheck::SaveReportClick);
@@ -125,10 +130,17 @@ void TfrmHealthCheck::resizeEvent(QResizeEvent*) {
   // The whole-model check's line and buttons share the summary's strip, on the right.
   btnSaveReport->setGeometry(width() - 92, 4, 88, GridTop - 8);
   btnCancel->setGeometry(width() - 152, 4, 56, GridTop - 8);
+  btnRun->setGeometry(btnCancel->geometry());
   lblFindings->setGeometry(130, 4, std::max(0, width() - 286), GridTop - 8);
 }
 
 void TfrmHealthCheck::CheckModel(TKelvaneTINModel& Model) {
+  StopWorker();
+  FModel = &Model;
+  FRulesPending = FRulesCancelled = false;
+  FModelChecked = FModelCheckCancelled = false;
+  ShowCancelled(false);
+  lblFindings->clear();
   FGridModel->BeginRefill();
   try {
     FCore.CheckModel(Model.Header(), Model);
@@ -142,7 +154,92 @@ void TfrmHealthCheck::CheckModel(TKelvaneTINModel& Model) {
   AddHealthRuleFindings(HealthLimitsOf(Model.Header()), Model, FRuleFindings);
   double MinZ, MaxZ;
   Model.Vertices().GetExtents(FMinX, FMinY, MinZ, FMaxX, FMaxY, MaxZ);
-  StartModelCheck(Model);
+  StartModelCheckIfShown();
+}
+
+void TfrmHealthCheck::CheckShownModel(TKelvaneTINModel& Model) {
+  StopWorker();
+  FModel = &Model;
+  FModelChecked = FModelCheckCancelled = false;
+  StartRules();
+}
+
+// What the rules' worker fills, taken over on the window's thread.
+struct TfrmHealthCheck::TRulesRun {
+  TToolWindowEvents NoEvents;  // the worker's core never raises any
+  THealthCheckCore Core{NoEvents};
+  std::vector<TModelFinding> Findings;
+  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+};
+
+void TfrmHealthCheck::StartRules() {
+  FRulesPending = true;
+  FRulesCancelled = false;
+  // Nothing of the earlier model stays listed while the new one is checked.
+  TRulesRun Empty;
+  FGridModel->BeginRefill();
+  FCore.TakeRules(Empty.Core);
+  FGridModel->EndRefill();
+  FRuleFindings.clear();
+  lblSummary->SetCaption(QStringLiteral("Checking the model"));
+  lblFindings->clear();
+  auto Run = std::make_shared<TRulesRun>();
+  TKelvaneTINModel& Model = *FModel;
+  Launch(
+      [Run, &Model](const TModelCheckControl& Control) {
+        if (!Run->Core.CheckModel(Model.Header(), Model, Control)) return false;
+        AddHealthRuleFindings(HealthLimitsOf(Model.Header()), Model, Run->Findings);
+        double MinZ, MaxZ;
+        Model.Vertices().GetExtents(Run->MinX, Run->MinY, MinZ, Run->MaxX, Run->MaxY, MaxZ);
+        return true;
+      },
+      [this, Run](bool Completed) { RulesDone(Completed, *Run); },
+      [this](int Percent) {
+        lblSummary->SetCaption(QStringLiteral("Checking the model: %1%").arg(Percent));
+      });
+}
+
+void TfrmHealthCheck::RulesDone(bool Completed, TRulesRun& Run) {
+  FRulesPending = false;
+  if (!Completed) {
+    FRulesCancelled = true;
+    lblSummary->SetCaption(QStringLiteral("Health check cancelled"));
+    ShowCancelled(true);
+    return;
+  }
+  FGridModel->BeginRefill();
+  FCore.TakeRules(Run.Core);
+  FGridModel->EndRefill();
+  lblSummary->SetCaption(QString::fromStdString(FCore.SummaryText()));
+  FRuleFindings = std::move(Run.Findings);
+  FMinX = Run.MinX;
+  FMinY = Run.MinY;
+  FMaxX = Run.MaxX;
+  FMaxY = Run.MaxY;
+  StartModelCheckIfShown();
+}
+
+void TfrmHealthCheck::showEvent(QShowEvent* Event) {
+  TToolWindow::showEvent(Event);
+  // From the event loop, once the window has been drawn; a check cancelled before runs
+  // again.
+  const int Generation = FGeneration;
+  QMetaObject::invokeMethod(
+      this,
+      [this, Generation] {
+        if (Generation != FGeneration || !isVisible()) return;
+        if (FRulesCancelled && !FWorker.joinable())
+          StartRules();
+        else
+          StartModelCheckIfShown();
+      },
+      Qt::QueuedConnection);
+}
+
+void TfrmHealthCheck::StartModelCheckIfShown() {
+  if (isVisible() && FModel && !FRulesPending && !FRulesCancelled && !FModelChecked &&
+      !FWorker.joinable())
+    StartModelCheck();
 }
 
 void TfrmHealthCheck::StopWorker() {
@@ -151,52 +248,89 @@ void TfrmHealthCheck::StopWorker() {
   if (FWorker.joinable()) FWorker.join();
 }
 
-void TfrmHealthCheck::StartModelCheck(TKelvaneTINModel& Model) {
+int TfrmHealthCheck::CheckPercent() const { return ModelCheckRunning() ? FPercent.load() : -1; }
+
+void TfrmHealthCheck::Launch(std::function<bool(const TModelCheckControl&)> Work,
+                             std::function<void(bool)> Done, std::function<void(int)> Show) {
   StopWorker();
   const int Generation = FGeneration;
-  std::shared_ptr<TModelCheckCopy> Copy = CopyForModelCheck(Model);
   FCancel = false;
   FDone = false;
+  FPercent = 0;
+  ShowCancelled(false);
   btnCancel->setEnabled(true);
-  lblFindings->setText(QStringLiteral("Checking the whole model: 0%"));
-  FWorker = std::thread([this, Copy, Generation] {
+  Show(0);
+  FWorker = std::thread([this, Generation, Work = std::move(Work), Done = std::move(Done),
+                         Show = std::move(Show), &Mesh = *FModel] {
     TModelCheckControl Control;
     Control.Cancel = &FCancel;
-    Control.OnProgress = [this, Generation](int Percent) {
+    Control.OnProgress = [this, Generation, &Mesh, Show](int Percent) {
+      FPercent = Percent;
+      if (OnCheckStep) OnCheckStep(Mesh);
       QMetaObject::invokeMethod(
           this,
-          [this, Generation, Percent] {
-            if (Generation == FGeneration && !FDone)
-              lblFindings->setText(QStringLiteral("Checking the whole model: %1%").arg(Percent));
+          [this, Generation, Percent, Show] {
+            if (Generation == FGeneration && !FDone) Show(Percent);
           },
           Qt::QueuedConnection);
     };
-    std::vector<TModelFinding> Findings;
-    const bool Completed = CheckWholeModel(Copy->Mesh, Copy->Input, Findings, Control);
+    const bool Completed = Work(Control);
     FDone = true;
     // The window's own thread takes the result; a newer check or the window's end drops it.
     QMetaObject::invokeMethod(
         this,
-        [this, Generation, Completed, Findings]() mutable {
-          ModelCheckDone(Generation, Completed, std::move(Findings));
+        [this, Generation, Completed, Done] {
+          if (Generation != FGeneration) return;   // the worker was joined then
+          if (FWorker.joinable()) FWorker.join();  // unless WaitForModelCheck did
+          btnCancel->setEnabled(false);
+          Done(Completed);
         },
         Qt::QueuedConnection);
   });
+  if (ToolEvents().OnCheckStarted) ToolEvents().OnCheckStarted();
 }
 
-void TfrmHealthCheck::ModelCheckDone(int Generation, bool Completed,
-                                     std::vector<TModelFinding> Findings) {
-  if (Generation != FGeneration) return;
-  btnCancel->setEnabled(false);
+void TfrmHealthCheck::StartModelCheck() {
+  FModelCheckCancelled = false;
+  auto Found = std::make_shared<std::vector<TModelFinding>>();
+  const TKelvaneTINModel& Model = *FModel;
+  // The shown model itself, no copy: it stays as it is until ModelChanging stops this.
+  Launch(
+      [Found, &Model](const TModelCheckControl& Control) {
+        return CheckWholeModel(Model, ModelCheckInputOf(Model), *Found, Control);
+      },
+      [this, Found](bool Completed) { ModelCheckDone(Completed, std::move(*Found)); },
+      [this](int Percent) {
+        lblFindings->setText(QStringLiteral("Checking the whole model: %1%").arg(Percent));
+      });
+}
+
+void TfrmHealthCheck::ModelCheckDone(bool Completed, std::vector<TModelFinding> Findings) {
   if (!Completed) {
+    FModelCheckCancelled = true;
     lblFindings->setText(QStringLiteral("Model check cancelled"));
+    ShowCancelled(true);
     return;
   }
+  FModelChecked = true;
   FGridModel->BeginRefill();
   FCore.AddFindings(std::move(Findings));
   FGridModel->EndRefill();
   lblFindings->setText(QString::fromStdString(FCore.FindingsSummary()));
   lblFindings->setToolTip(lblFindings->text());
+}
+
+void TfrmHealthCheck::ShowCancelled(bool Cancelled) {
+  btnCancel->setVisible(!Cancelled);
+  btnRun->setVisible(Cancelled);
+}
+
+void TfrmHealthCheck::RunAgain() {
+  if (FWorker.joinable() || !FModel) return;
+  if (FRulesCancelled)
+    StartRules();
+  else if (FModelCheckCancelled)
+    StartModelCheck();
 }
 
 void TfrmHealthCheck::CancelModelCheck() {
@@ -205,8 +339,15 @@ void TfrmHealthCheck::CancelModelCheck() {
 }
 
 void TfrmHealthCheck::WaitForModelCheck() {
-  if (FWorker.joinable()) FWorker.join();
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  for (;;) {
+    if (FWorker.joinable()) FWorker.join();
+    // The result; taking in the rules may start the whole-model check.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (FWorker.joinable()) continue;
+    if (!FModel || FRulesPending || FRulesCancelled || FModelChecked || FModelCheckCancelled)
+      return;
+    StartModelCheck();
+  }
 }
 
 namespace {

@@ -4,13 +4,17 @@
 // view straight onto the core's rows, so a refill costs one model reset, not a relayout
 // per row.
 //
-// The whole-model check runs after the rules on a worker thread, over a private copy of
-// the model: progress shows in the window, Cancel stops it, and its findings join the
-// grid on the window's thread when done. Save report writes them (and the rules' rows)
-// as CSV, or as a one-page PDF with an overview map.
+// The whole-model check runs on a worker thread that reads the shown model itself (the
+// main window stops it, through ModelChanging, before the model is refilled): it starts
+// once the window is visible, runs once per model, shows its progress in the window,
+// Cancel stops it, and its findings join the grid on the window's thread when done.
+// CheckShownModel runs the rules on such a worker too and fills the grid when they are
+// done. Save report writes the findings (and the rules' rows) as CSV, or as a one-page
+// PDF with an overview map.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -31,6 +35,10 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   ~TfrmHealthCheck() override;
 
   void CheckModel(TKelvaneTINModel& Model) override;
+  void CheckShownModel(TKelvaneTINModel& Model) override;
+  void ModelChanging() override { StopWorker(); }
+  int CheckPercent() const override;
+  void CancelCheck() override { CancelModelCheck(); }
   TToolWindowEvents& Events() override { return ToolEvents(); }
   void SetVisible(bool Visible) override { setVisible(Visible); }
   bool IsVisible() const override { return isVisible(); }
@@ -41,10 +49,13 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   int RowCount() const { return FCore.RowCount(); }
   QString Cells(int Col, int Row) const;
 
-  // Waits for the whole-model check to finish (or be cancelled): for tests and callers
-  // that need the findings now.
+  // Waits for the rules and the whole-model check of the model to finish (or be
+  // cancelled), starting the latter if it has not run: for tests and callers that need
+  // the findings now.
   void WaitForModelCheck();
   bool ModelCheckRunning() const { return FWorker.joinable() && !FDone; }
+  // A check runs, or its result is still to be taken in by the window's thread.
+  bool Checking() const { return FWorker.joinable(); }
   void CancelModelCheck();
   // Writes the report: CSV unless the name ends in ".pdf". Raises on failure; the target
   // is replaced only by a complete file.
@@ -54,26 +65,50 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   QTableView* StringGrid;
   QLabel* lblFindings;
   QPushButton* btnCancel;
+  QPushButton* btnRun;  // in place of Cancel after a cancelled check: runs it again
   QPushButton* btnSaveReport;
+  // Called on the worker at each progress report with the mesh it reads; tests hold or
+  // inspect a running check through it.
+  std::function<void(const TTriangleMesh&)> OnCheckStep;
+  bool CancelRequested() const { return FCancel; }
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void CreateComponents();
   void StringGridClick(int Row) { FCore.StringGridClick(Row); }
   void StringGridDblClick() { FCore.StringGridDblClick(); }
 
-  void StartModelCheck(TKelvaneTINModel& Model);
+  struct TRulesRun;
+  // Runs Work on the worker (any earlier check stopped first); Done gets whether it
+  // completed, on the window's thread, unless a newer check or a refill came between.
+  // Progress goes to Show on the window's thread.
+  void Launch(std::function<bool(const TModelCheckControl&)> Work,
+              std::function<void(bool Completed)> Done, std::function<void(int)> Show);
+  void StartRules();
+  void RulesDone(bool Completed, TRulesRun& Run);
+  void StartModelCheck();
+  // Starts the whole-model check if the window is visible and the model has none yet.
+  void StartModelCheckIfShown();
   void StopWorker();
-  void ModelCheckDone(int Generation, bool Completed, std::vector<TModelFinding> Findings);
+  void ModelCheckDone(bool Completed, std::vector<TModelFinding> Findings);
+  void ShowCancelled(bool Cancelled);
+  void RunAgain();
   void SaveReportClick();
 
   THealthCheckCore FCore;
   TProblemGridModel* FGridModel;
+  TKelvaneTINModel* FModel = nullptr;  // the model checked; not owned
   std::thread FWorker;
   std::atomic<bool> FCancel{false}, FDone{true};
+  std::atomic<int> FPercent{0};
   int FGeneration = 0;
+  // This model's state: rules still on the worker, or cancelled; whole-model check done
+  // or cancelled.
+  bool FRulesPending = false, FRulesCancelled = false;
+  bool FModelChecked = false, FModelCheckCancelled = false;
   std::vector<TModelFinding> FRuleFindings;           // the rules' rows, for the report
   double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;  // the model's plan extent
 };

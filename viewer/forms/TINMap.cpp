@@ -282,6 +282,7 @@ void TfrmTINMap::showEvent(QShowEvent* E) {
 
 void TfrmTINMap::FormShow() {
   FCore->AttachToolWindows(FTriInfo, FHeaderInfo, FHealthCheck);
+  if (FHealthCheck) FHealthCheck->Events().OnCheckStarted = [this] { WatchCheck(); };
   RestoreToolWindows();
   if (FArguments.isEmpty()) return;
   // After the window is up, so that an error box has the window behind it.

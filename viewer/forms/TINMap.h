@@ -20,6 +20,7 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QSettings;
+class QTimer;
 class QToolButton;
 class TMapView;
 class TProfileWindow;
@@ -54,6 +55,13 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   std::function<void(TWorkProgress&)> OnLoadStep;
   QProgressBar* LoadProgressBar = nullptr;
   QPushButton* btnCancelLoad = nullptr;
+  // The health rules after a load on a worker, so that the model is shown before they
+  // are done (the program's way); off, they are done when LoadModelFile returns. A check
+  // running longer than ProgressDelayMs shows its progress and a Cancel in the status
+  // bar, like a load.
+  void SetChecksInBackground(bool On) { FCore->SetHealthCheckInBackground(On); }
+  QProgressBar* CheckProgressBar = nullptr;
+  QPushButton* btnCancelCheck = nullptr;
 
   // The File > Open dialog: models only, a name typed without extension gets ".kvx".
   static std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* Parent);
@@ -141,6 +149,9 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   void EditContourOptions();
   void CreateLoadProgress();
   void ShowLoadProgress(bool Shown);
+  // Watches the health window's running check from ProgressDelayMs on.
+  void WatchCheck();
+  void ShowCheckProgress(bool Shown);
   // Runs a handler and reports what it throws.
   void Guarded(const std::function<void()>& Action);
 
@@ -159,5 +170,6 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   QList<QAction*> FRecentActions;
   TRecentFiles FRecent;
   TWorkProgress* FLoad = nullptr;  // the running load's, if any
-  QString FModelFileName;          // the loaded model's file: an export never replaces it
+  QTimer* FCheckWatch = nullptr;
+  QString FModelFileName;  // the loaded model's file: an export never replaces it
 };

@@ -216,8 +216,10 @@ void TfrmTINMap::RestoreToolWindows() {
 }
 
 void TfrmTINMap::closeEvent(QCloseEvent* E) {
-  // A load still running would show its model in a closed window.
+  // A load still running would show its model in a closed window; a check reading the
+  // model stops before the model goes.
   CancelLoad();
+  if (FHealthCheck) FHealthCheck->ModelChanging();
   SaveSettings();
   QMainWindow::closeEvent(E);
 }

@@ -32,24 +32,65 @@ class THookedProgress : public TWorkProgress {
 };
 }  // namespace
 
+namespace {
+// A progress bar and its Cancel, at the right of the status bar.
+void AddProgress(QStatusBar* Bar, QProgressBar*& Progress, QPushButton*& Cancel, const char* Name,
+                 int Range, const char* Format) {
+  Progress = new QProgressBar(Bar);
+  Progress->setObjectName(QString(Name) + "ProgressBar");
+  Progress->setRange(0, Range);
+  Progress->setFixedWidth(150);
+  Progress->setFormat(Format);
+  Cancel = new QPushButton("Cancel", Bar);
+  Cancel->setObjectName(QString("btnCancel") + Name);
+  Bar->addPermanentWidget(Progress);
+  Bar->addPermanentWidget(Cancel);
+}
+
+void ShowProgress(QProgressBar* Progress, QPushButton* Cancel, bool Shown) {
+  Progress->setValue(0);
+  Progress->setVisible(Shown);
+  Cancel->setVisible(Shown);
+}
+}  // namespace
+
 void TfrmTINMap::CreateLoadProgress() {
-  LoadProgressBar = new QProgressBar(this);
-  LoadProgressBar->setObjectName("LoadProgressBar");
-  LoadProgressBar->setRange(0, 1000);
-  LoadProgressBar->setFixedWidth(150);
-  LoadProgressBar->setFormat("Loading %p%");
-  btnCancelLoad = new QPushButton("Cancel", this);
-  btnCancelLoad->setObjectName("btnCancelLoad");
+  AddProgress(statusBar(), LoadProgressBar, btnCancelLoad, "Load", 1000, "Loading %p%");
   connect(btnCancelLoad, &QPushButton::clicked, this, &TfrmTINMap::CancelLoad);
-  statusBar()->addPermanentWidget(LoadProgressBar);
-  statusBar()->addPermanentWidget(btnCancelLoad);
   ShowLoadProgress(false);
+
+  AddProgress(statusBar(), CheckProgressBar, btnCancelCheck, "Check", 100, "Checking %p%");
+  connect(btnCancelCheck, &QPushButton::clicked, this, [this] {
+    if (FHealthCheck) FHealthCheck->CancelCheck();
+  });
+  ShowCheckProgress(false);
+  // Short checks show nothing; longer ones their progress, a few times a second.
+  FCheckWatch = new QTimer(this);
+  connect(FCheckWatch, &QTimer::timeout, this, [this] {
+    const int Percent = FHealthCheck ? FHealthCheck->CheckPercent() : -1;
+    if (Percent < 0) {
+      FCheckWatch->stop();
+      ShowCheckProgress(false);
+      return;
+    }
+    if (!CheckProgressBar->isVisible()) ShowCheckProgress(true);
+    FCheckWatch->setInterval(100);
+    CheckProgressBar->setValue(Percent);
+  });
+}
+
+void TfrmTINMap::ShowCheckProgress(bool Shown) {
+  ShowProgress(CheckProgressBar, btnCancelCheck, Shown);
+}
+
+void TfrmTINMap::WatchCheck() {
+  // A check that follows another at once keeps the bar it has.
+  if (FCheckWatch->isActive() && CheckProgressBar->isVisible()) return;
+  FCheckWatch->start(ProgressDelayMs);
 }
 
 void TfrmTINMap::ShowLoadProgress(bool Shown) {
-  LoadProgressBar->setValue(0);
-  LoadProgressBar->setVisible(Shown);
-  btnCancelLoad->setVisible(Shown);
+  ShowProgress(LoadProgressBar, btnCancelLoad, Shown);
 }
 
 void TfrmTINMap::CancelLoad() {
