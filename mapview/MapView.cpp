@@ -182,8 +182,11 @@ void TMapView::Invalidate() {
 
 void TMapView::paintEvent(QPaintEvent*) {
   // A new size, or the window moved to a screen of another density.
-  if (!FPictureValid || FPicture.size() != DevicePictureSize() ||
-      FPicture.devicePixelRatio() != PixelRatio())
+  const qreal Ratio = PixelRatio();
+  const QSize Port = viewport()->size();
+  if (!FPictureValid || FPicture.devicePixelRatio() != Ratio ||
+      FPicture.size() !=
+          QSize(DeviceExtent(Port.width(), Ratio), DeviceExtent(Port.height(), Ratio)))
     RenderPicture();
   QPainter P(viewport());
   if (FPicture.isNull()) return;
