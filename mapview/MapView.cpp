@@ -1,6 +1,7 @@
 #include "MapView.h"
 
 #include <QBitmap>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "PainterSurface.h"
@@ -101,24 +103,67 @@ QCursor TMapView::MakePanHandCursor() {
   return QCursor(Bits, Mask, 2, 2);
 }
 
+namespace {
+// QPainter scales its drawing by an image's device pixel ratio. The picture is drawn
+// pixel for pixel (its lines one device pixel wide, written straight into memory where
+// they can be), so its ratio is 1 while a painter is on it and restored afterwards.
+class TDevicePixelScope {
+ public:
+  explicit TDevicePixelScope(QImage& Image) : FImage(Image), FRatio(Image.devicePixelRatio()) {
+    FImage.setDevicePixelRatio(1);
+  }
+  ~TDevicePixelScope() { FImage.setDevicePixelRatio(FRatio); }
+  TDevicePixelScope(const TDevicePixelScope&) = delete;
+  TDevicePixelScope& operator=(const TDevicePixelScope&) = delete;
+
+ private:
+  QImage& FImage;
+  qreal FRatio;
+};
+}  // namespace
+
+qreal TMapView::PixelRatio() const {
+  const qreal R = viewport()->devicePixelRatio();
+  return R > 0 ? R : 1;
+}
+
+QSize TMapView::DevicePictureSize() const {
+  const qreal R = PixelRatio();
+  return {DeviceExtent(ClientWidth(), R), DeviceExtent(ClientHeight(), R)};
+}
+
+int TMapView::DevicePpi(int LogicalDpi) const { return qRound(LogicalDpi * PixelRatio()); }
+
 void TMapView::RenderPicture() {
   if (!HasClientSize()) return;
-  const QSize Size(ClientWidth(), ClientHeight());
-  if (FPicture.size() != Size) {
+  const qreal Ratio = PixelRatio();
+  const QSize Size = DevicePictureSize();
+  if (FPicture.size() != Size || FPicture.devicePixelRatio() != Ratio) {
     FPicture = QImage(Size, QImage::Format_RGB32);
-    // Fonts on the picture take the screen's resolution, like the widget's own.
-    FPicture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
-    FPicture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    // Fonts on the picture take the screen's resolution, like the widget's own, in
+    // device pixels: text keeps its size on the screen at any ratio.
+    FPicture.setDotsPerMeterX(qRound(DevicePpi(logicalDpiX()) / 0.0254));
+    FPicture.setDotsPerMeterY(qRound(DevicePpi(logicalDpiY()) / 0.0254));
+    FPicture.setDevicePixelRatio(Ratio);
   }
   const TColor Back = Color();
   FPicture.fill(QColor(Back.R, Back.G, Back.B));
   // A failing OnPaint leaves its partial picture rather than failing at every paint.
   FPictureValid = true;
+  TDevicePixelScope Scope(FPicture);
   QPainter P(&FPicture);
-  P.setFont(font());
-  TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
+  P.setFont(PictureFont());
+  TPainterSurface Surface(P, DevicePpi(logicalDpiX()), DevicePpi(logicalDpiY()));
   if (!FDirectPixels) Surface.SetDirectPixels(false);
-  Paint(Surface);
+  Paint(Surface, Ratio);
+}
+
+QFont TMapView::PictureFont() const {
+  QFont F = font();
+  // A size in points follows the picture's resolution; one in pixels is scaled here.
+  if (F.pixelSize() > 0 && PixelRatio() != 1)
+    F.setPixelSize(std::max(1, qRound(F.pixelSize() * PixelRatio())));
+  return F;
 }
 
 void TMapView::DoRepaint() {
@@ -136,7 +181,13 @@ void TMapView::Invalidate() {
 }
 
 void TMapView::paintEvent(QPaintEvent*) {
-  if (!FPictureValid || FPicture.size() != viewport()->size()) RenderPicture();
+  // A new size, or the window moved to a screen of another density.
+  const qreal Ratio = PixelRatio();
+  const QSize Port = viewport()->size();
+  if (!FPictureValid || FPicture.devicePixelRatio() != Ratio ||
+      FPicture.size() !=
+          QSize(DeviceExtent(Port.width(), Ratio), DeviceExtent(Port.height(), Ratio)))
+    RenderPicture();
   QPainter P(viewport());
   if (FPicture.isNull()) return;
   P.drawImage(0, 0, FPicture);
@@ -206,9 +257,11 @@ void TMapView::ScrollBarAction(TScrollBarKind Bar, int Action) {
 void TMapView::DoDrawDragShape() {
   if (FPicture.isNull()) return;
   {
+    const qreal Ratio = FPicture.devicePixelRatio();  // before the scope sets it to 1
+    TDevicePixelScope Scope(FPicture);
     QPainter P(&FPicture);
-    TPainterSurface Surface(P, logicalDpiX(), logicalDpiY());
-    DrawDragShape(Surface);
+    TPainterSurface Surface(P, DevicePpi(logicalDpiX()), DevicePpi(logicalDpiY()));
+    DrawDragShape(Surface, Ratio);
   }
   viewport()->update();
 }

@@ -3,11 +3,15 @@
 // transform, DrawLine/DrawCross, OnPaint/OnViewChanged/mouse events, MouseMode, scale
 // bar and aspect marker options, captions. This class adds the screen and the printer.
 //
-// Screen: the map picture is kept in a QImage of the client size. SetView, scroll
-// requests, option changes and Repaint() draw it at once (OnPaint runs inside them); the
-// widget shows it at its next paint event. Invalidate() defers the drawing to that paint
-// event. The rubber band of a mouse drag is drawn on the picture by exclusive-or with a
-// dotted pen and is drawn again after every repaint.
+// Screen: the map picture is kept in a QImage of the client size in device pixels, with
+// the screen's device pixel ratio (1.5 or 2 on high-density screens), so lines are one
+// device pixel wide and nothing is scaled when it is shown. SetView, scroll requests,
+// option changes and Repaint() draw it at once (OnPaint runs inside them, with DrawRect
+// in device pixels: TMapViewCore::Paint); the widget shows it at its next paint event.
+// Invalidate() defers the drawing to that paint event. Mouse positions, the transform
+// outside a paint and printing stay in client pixels. The rubber band of a mouse drag is
+// drawn on the picture by exclusive-or with a dotted pen and is drawn again after every
+// repaint.
 //
 // Scroll bars: both are present with the range 0..1,000,000 once the view has a size.
 // Arrows and the groove step by the view's line and page steps, the ends jump, and a
@@ -52,7 +56,8 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
   // The picture is drawn again (OnPaint runs) at the next paint event.
   void Invalidate();
 
-  // The picture as last drawn, band included (for tests and screenshots).
+  // The picture as last drawn, band included (for tests and screenshots): device pixels,
+  // with the screen's device pixel ratio.
   const QImage& Picture() const { return FPicture; }
   // Whether the picture's lines may be written straight into its memory (the default);
   // false draws every line through the painter, the reference that tests and
@@ -87,6 +92,12 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
  private:
   void ScrollBarAction(TScrollBarKind Bar, int Action);
   void RenderPicture();
+  // The screen's device pixels per client pixel, the picture's size in them, a
+  // resolution scaled to them, and the view's font for the picture.
+  qreal PixelRatio() const;
+  QSize DevicePictureSize() const;
+  int DevicePpi(int LogicalDpi) const;
+  QFont PictureFont() const;
 
   QImage FPicture;
   bool FPictureValid = false;

@@ -262,10 +262,21 @@ class TMapViewCore {
   // the client rectangle, the window is taken from the scroll positions, the owner and
   // the decorations draw, and a drag's rubber band is drawn again. Skipped without a
   // client size.
-  void Paint(TDrawSurface& Own);
+  // PixelRatio: device pixels per client pixel of the surface (a high-density screen).
+  // While it paints, DrawRect covers the client area in device pixels (DeviceExtent of
+  // each side), so the owner's world drawing lands on device pixels; afterwards DrawRect
+  // and the transform are the client's again, as everything else sees them.
+  void Paint(TDrawSurface& Own, double PixelRatio = 1);
   // Draws the rubber band of the drag in progress by exclusive-or; drawing it twice
-  // restores the picture.
-  void DrawDragShape(TDrawSurface& Own) const;
+  // restores the picture. PixelRatio as for Paint: the band's client points are placed
+  // on the device pixels they cover.
+  void DrawDragShape(TDrawSurface& Own, double PixelRatio = 1) const;
+  // Device pixels per client pixel of the paint under way: the PixelRatio given to
+  // Paint, 1 on paper and outside a paint. Sizes that are meant in screen pixels (not
+  // in inches, which the surface's resolution already scales) are multiplied by it.
+  double PaintScale() const { return FPaintScale; }
+  // Device pixels that cover Client client pixels at Ratio: the picture's side.
+  static int DeviceExtent(int Client, double Ratio);
   // The printed page: the map area, frame, captions, then the same drawing as on screen,
   // on Page. DrawCanvas and DrawRect are restored on every path. The host begins and
   // ends the document around it. Throws EMapViewError without a client size.
@@ -322,6 +333,7 @@ class TMapViewCore {
   TDeviceRect FDrawRect{0, 0, 100, 100};
   TDrawSurface* FDrawCanvas = nullptr;
   bool FPrinting = false;
+  double FPaintScale = 1;
 
   int FCrossSize = 6;
   int FDumbellSize = 10;

@@ -146,15 +146,30 @@ bool TMapViewCore::DrawCross(double X, double Y) {
   return true;
 }
 
-void TMapViewCore::Paint(TDrawSurface& Own) {
+int TMapViewCore::DeviceExtent(int Client, double Ratio) {
+  if (!(Ratio > 0) || Ratio == 1) return Client;
+  // Up to the next whole pixel, so no strip at the far edge is left undrawn; a hair of
+  // tolerance keeps 100 * 1.1 from counting as a little over 110.
+  return SaturateToInt(std::ceil(Client * Ratio - 1e-6));
+}
+
+void TMapViewCore::Paint(TDrawSurface& Own, double PixelRatio) {
   if (!HasClientSize()) return;
+  if (!(PixelRatio > 0)) PixelRatio = 1;
   TCanvasRestore Restore(FDrawCanvas, FDrawRect);
+  struct TScaleRestore {
+    double& Scale;
+    ~TScaleRestore() { Scale = 1; }
+  } ScaleRestore{FPaintScale};
   FDrawCanvas = &Own;
-  FDrawRect = {0, 0, FClientWidth, FClientHeight};
-  Restore.OldRect = FDrawRect;  // the client rectangle stays after the paint
+  // The client rectangle stays after the paint.
+  Restore.OldRect = {0, 0, FClientWidth, FClientHeight};
+  FDrawRect = {0, 0, DeviceExtent(FClientWidth, PixelRatio),
+               DeviceExtent(FClientHeight, PixelRatio)};
+  FPaintScale = PixelRatio;
   UpdateViewFromScroll();
   DrawContents();
-  if (FDragMode != mmNone) DrawDragShape(Own);
+  if (FDragMode != mmNone) DrawDragShape(Own, PixelRatio);
 }
 
 void TMapViewCore::DrawContents() {
@@ -225,7 +240,7 @@ TDeviceRect TMapViewCore::DrawAspectMarker(TDrawSurface& S, const TDeviceRect& B
   return {X0, Top, Right, YB};
 }
 
-void TMapViewCore::DrawDragShape(TDrawSurface& Own) const {
+void TMapViewCore::DrawDragShape(TDrawSurface& Own, double PixelRatio) const {
   if (FDragMode == mmNone) return;
   // The background colour by exclusive-or shows black over the background, and drawing
   // the same shape again restores the picture.
@@ -233,14 +248,18 @@ void TMapViewCore::DrawDragShape(TDrawSurface& Own) const {
   Own.SetPenMode(TPenMode::pmXor);
   Own.SetPenWidth(1);
   Own.SetPenStyle(TPenStyle::psDot);
-  Own.MoveTo(FDragStart.X, FDragStart.Y);
+  // A client pixel's first device pixel; the same every time, so a second drawing erases.
+  const bool Scaled = PixelRatio > 0 && PixelRatio != 1;
+  auto D = [&](int V) { return Scaled ? SaturateToInt(std::floor(V * PixelRatio)) : V; };
+  const int SX = D(FDragStart.X), SY = D(FDragStart.Y), EX = D(FDragEnd.X), EY = D(FDragEnd.Y);
+  Own.MoveTo(SX, SY);
   if (FDragMode == mmZoom) {
-    Own.LineTo(FDragStart.X, FDragEnd.Y);
-    Own.LineTo(FDragEnd.X, FDragEnd.Y);
-    Own.LineTo(FDragEnd.X, FDragStart.Y);
-    Own.LineTo(FDragStart.X, FDragStart.Y);
+    Own.LineTo(SX, EY);
+    Own.LineTo(EX, EY);
+    Own.LineTo(EX, SY);
+    Own.LineTo(SX, SY);
   } else {
-    Own.LineTo(FDragEnd.X, FDragEnd.Y);
+    Own.LineTo(EX, EY);
   }
 }
 

@@ -7,17 +7,6 @@
 #include "TestView.h"
 #include "Utils.h"
 
-namespace {
-// One world unit per pixel: world (X, Y) lands on device (X, 200 - Y).
-void ShowUnitView(TTestView& View) {
-  View.SetBorder(0);
-  View.SetExtents(0, 400, 0, 200);
-  TTestView::Show(View);
-}
-
-std::vector<int> Coords(const TRecordingSurface::TLine& L) { return {L.X1, L.Y1, L.X2, L.Y2}; }
-}  // namespace
-
 TEST(MapViewDrawLine, RejectsClipsAndTransforms) {
   struct Case {
     const char* Name;

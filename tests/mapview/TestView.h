@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "MapViewCore.h"
 #include "RecordingSurface.h"
 
@@ -55,3 +57,14 @@ struct TViewState {
         History(M.HistoryCount()) {}
   friend bool operator==(const TViewState&, const TViewState&) = default;
 };
+
+// One world unit per pixel: world (X, Y) lands on device (X, 200 - Y).
+inline void ShowUnitView(TTestView& View) {
+  View.SetBorder(0);
+  View.SetExtents(0, 400, 0, 200);
+  TTestView::Show(View);
+}
+
+inline std::vector<int> Coords(const TRecordingSurface::TLine& L) {
+  return {L.X1, L.Y1, L.X2, L.Y2};
+}

@@ -62,10 +62,13 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   const int W = Map.DrawWidth(), H = Map.DrawHeight();
   if (!Canvas || W <= 0 || H <= 0 || Map.ViewWidth() <= 0) return 0;
   const double PixelsPerUnit = W / Map.ViewWidth();
+  // Sizes below are in client pixels; the drawing is in device pixels.
+  const double Scale = Map.PaintScale();
+  const double MinCircle = Options.MinCircle * Scale;
   // Labelled triangles do not overlap and each covers more than MinCircle^2 pixels: when
   // the model's density says the view holds many more triangles than could be labelled,
   // the index is not even asked.
-  const double Fit = double(W) * H / (Options.MinCircle * Options.MinCircle);
+  const double Fit = double(W) * H / (MinCircle * MinCircle);
   const double ViewArea = Map.ViewWidth() * (Map.ViewTop() - Map.ViewBottom());
   if (Options.Density > 0 && ViewArea * Options.Density > 16 * Fit) return 0;
   const TTriangles& List = Mesh.Triangles();
@@ -99,7 +102,7 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
     const auto* T = static_cast<const TTriangle*>(List.Items(p));
     if (NarrowerThan(*T, Narrow)) continue;
     double CX = 0, CY = 0;
-    if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < Options.MinCircle) continue;
+    if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < MinCircle) continue;
     Large.push_back(T);
     if (Put(Map.WorldToDeviceX(CX), Map.WorldToDeviceY(CY), std::to_string(T->Number))) ++Drawn;
   }
@@ -113,7 +116,7 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
         const long long X = Map.WorldToDeviceX(V->X), Y = Map.WorldToDeviceY(V->Y);
         const long long DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
         const double L = std::max(1.0, std::hypot(double(DX), double(DY)));
-        const double Step = std::min(L / 2, 14.0);
+        const double Step = std::min(L / 2, 14.0 * Scale);
         if (Put(X + static_cast<long long>(DX * Step / L),
                 Y + static_cast<long long>(DY * Step / L), FormatFixed(V->Z, 2)))
           ++Drawn;

@@ -1,5 +1,5 @@
 // Labels on the map at high zoom: each triangle's number at the centre of its inscribed
-// circle once that circle is at least MinCircle device pixels across, and optionally the
+// circle once that circle is at least MinCircle screen pixels across, and optionally the
 // elevations of its corners. A label is placed only where it meets no label placed
 // before it (numbers first, then elevations), so labels never overlap.
 #pragma once
@@ -28,7 +28,7 @@ class TLabelGrid {
 };
 
 struct TLabelOptions {
-  double MinCircle = 30;    // device pixels across the inscribed circle
+  double MinCircle = 30;    // client pixels across the inscribed circle (PaintScale)
   bool Elevations = false;  // corner elevations as well
   TColor Color{0, 0, 0};
   double Density = 0;  // the model's triangles per square world unit; 0 when unknown

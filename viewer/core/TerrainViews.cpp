@@ -198,10 +198,12 @@ void TTerrainViews::DrawLegend(TDrawSurface& S) {
 void TTerrainViews::PaintOver() {
   TDrawSurface* S = FMap.DrawCanvas();
   if (!S) return;
+  // Two screen pixels wide, on a high-density screen as well.
+  const int Wide = std::max(2, static_cast<int>(std::lround(2 * FMap.PaintScale())));
   if (FContoursShown) FContours.Draw(FMap);
   if (!FLine.empty()) {
     S->SetPenColor(ProfileColour);
-    S->SetPenWidth(2);
+    S->SetPenWidth(Wide);
     for (size_t i = 1; i < FLine.size(); ++i)
       FMap.DrawLine(FLine[i - 1].X, FLine[i - 1].Y, FLine[i].X, FLine[i].Y);
     S->SetPenWidth(1);
@@ -209,7 +211,7 @@ void TTerrainViews::PaintOver() {
   }
   if (FMarkerShown) {
     S->SetPenColor(clRed);
-    S->SetPenWidth(2);
+    S->SetPenWidth(Wide);
     FMap.DrawCross(FMarkerX, FMarkerY);
     S->SetPenWidth(1);
   }

@@ -1,24 +1,88 @@
 #include "Icons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <functional>
 
 namespace {
 
-QIcon Draw(int W, int H, const std::function<void(QPainter&)>& Paint) {
-  QPixmap P(W, H);
-  P.fill(Qt::transparent);
-  QPainter G(&P);
-  G.setRenderHint(QPainter::Antialiasing, true);
-  Paint(G);
-  return QIcon(P);
+using TPaint = std::function<void(QPainter&)>;
+
+// An icon drawn in code at whatever density it is shown: on a high-density screen it is
+// drawn again at the device pixels instead of a small picture being scaled up. At ratio
+// 1 it is the same picture as ever, its own size.
+class TDrawnIconEngine : public QIconEngine {
+ public:
+  TDrawnIconEngine(QSize Size, TPaint Paint) : FSize(Size), FPaint(std::move(Paint)) {}
+
+  QIconEngine* clone() const override { return new TDrawnIconEngine(FSize, FPaint); }
+  QSize actualSize(const QSize& Size, QIcon::Mode, QIcon::State) override {
+    return FSize.boundedTo(Size);
+  }
+  QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override {
+    return scaledPixmap(Size, Mode, State, 1);
+  }
+  // Size is in device pixels (the logical size times Scale). Above ratio 1 the picture
+  // fills Size with the drawing where a style would centre the small picture: Qt takes a
+  // picture of another size than asked for as a different density and would scale it.
+  QPixmap scaledPixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State, qreal Scale) override {
+    if (Size.isEmpty()) return {};
+    if (!(Scale > 1)) return Styled(Render(FSize.boundedTo(Size), {0, 0}, 1), Mode);
+    const QSize Logical(qRound(Size.width() / Scale), qRound(Size.height() / Scale));
+    const QSize Shown = FSize.boundedTo(Logical);
+    const QPoint At((Logical.width() - Shown.width()) / 2, (Logical.height() - Shown.height()) / 2);
+    return Styled(Render(Size, At, Scale), Mode);
+  }
+  // Some Qt versions ask for the scaled picture through the hook rather than the call.
+  void virtual_hook(int Id, void* Data) override {
+    if (Id != ScaledPixmapHook) return QIconEngine::virtual_hook(Id, Data);
+    auto* A = static_cast<ScaledPixmapArgument*>(Data);
+    A->pixmap = scaledPixmap(A->size, A->mode, A->state, A->scale);
+  }
+  void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override {
+    const qreal Scale = Painter->device() ? Painter->device()->devicePixelRatio() : 1;
+    QPixmap P = scaledPixmap(Rect.size() * Scale, Mode, State, Scale);
+    P.setDevicePixelRatio(Scale);
+    Painter->drawPixmap(Rect.topLeft(), P);
+  }
+
+ private:
+  // Device is the picture's size in device pixels; the drawing's own size starts At
+  // (logical pixels) inside it.
+  QPixmap Render(QSize Device, QPoint At, qreal Scale) const {
+    QPixmap P(Device);
+    P.fill(Qt::transparent);
+    QPainter G(&P);
+    G.setRenderHint(QPainter::Antialiasing, true);
+    G.scale(Scale, Scale);
+    G.translate(At);
+    G.setClipRect(QRect(QPoint(0, 0), FSize));
+    FPaint(G);
+    return P;
+  }
+  // Disabled and selected icons as the style makes them from the normal one.
+  static QPixmap Styled(const QPixmap& P, QIcon::Mode Mode) {
+    if (Mode == QIcon::Normal || Mode == QIcon::Active || !qApp) return P;
+    QStyleOption Opt(0);
+    Opt.palette = QGuiApplication::palette();
+    return QApplication::style()->generatedIconPixmap(Mode, P, &Opt);
+  }
+  QSize FSize;
+  TPaint FPaint;
+};
+
+QIcon Draw(int W, int H, const TPaint& Paint) {
+  return QIcon(new TDrawnIconEngine(QSize(W, H), Paint));
 }
 
 // A magnifier (lens at the top left, handle to the bottom right) with a sign inside.
-QIcon Magnifier(const std::function<void(QPainter&)>& Sign) {
-  return Draw(16, 16, [&](QPainter& G) {
+QIcon Magnifier(const TPaint& Sign) {
+  return Draw(16, 16, [Sign](QPainter& G) {
     G.setPen(QPen(QColor(40, 40, 40), 1.5));
     G.setBrush(QColor(220, 235, 255));
     G.drawEllipse(QRectF(1.5, 1.5, 10, 10));
