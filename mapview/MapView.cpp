@@ -122,7 +122,7 @@ void TMapView::RenderPicture() {
 }
 
 void TMapView::DoRepaint() {
-  if (!isVisible()) {
+  if (!isVisible() || FDeferDrawing) {
     Invalidate();
     return;
   }
@@ -136,6 +136,7 @@ void TMapView::Invalidate() {
 }
 
 void TMapView::paintEvent(QPaintEvent*) {
+  FDeferDrawing = false;
   if (!FPictureValid || FPicture.size() != viewport()->size()) RenderPicture();
   QPainter P(viewport());
   if (FPicture.isNull()) return;

@@ -51,6 +51,9 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   // The picture is drawn again (OnPaint runs) at the next paint event.
   void Invalidate();
+  // Until the next paint event, every request to draw only invalidates: a burst of view
+  // changes and resizes (a model shown while the window settles at its size) draws once.
+  void DeferDrawing() { FDeferDrawing = true; }
 
   // The picture as last drawn, band included (for tests and screenshots).
   const QImage& Picture() const { return FPicture; }
@@ -90,6 +93,7 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   QImage FPicture;
   bool FPictureValid = false;
+  bool FDeferDrawing = false;
   bool FDirectPixels = true;
   bool FLeftPressed = false;  // a left press in the view that a release may make a click
   QCursor FPanHand;
