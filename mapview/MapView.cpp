@@ -167,7 +167,7 @@ QFont TMapView::PictureFont() const {
 }
 
 void TMapView::DoRepaint() {
-  if (!isVisible()) {
+  if (!isVisible() || FDeferDrawing) {
     Invalidate();
     return;
   }
@@ -181,6 +181,7 @@ void TMapView::Invalidate() {
 }
 
 void TMapView::paintEvent(QPaintEvent*) {
+  FDeferDrawing = false;
   // A new size, or the window moved to a screen of another density.
   const qreal Ratio = PixelRatio();
   const QSize Port = viewport()->size();

@@ -55,6 +55,9 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   // The picture is drawn again (OnPaint runs) at the next paint event.
   void Invalidate();
+  // Until the next paint event, every request to draw only invalidates: a burst of view
+  // changes and resizes (a model shown while the window settles at its size) draws once.
+  void DeferDrawing() { FDeferDrawing = true; }
 
   // The picture as last drawn, band included (for tests and screenshots): device pixels,
   // with the screen's device pixel ratio.
@@ -101,6 +104,7 @@ class TMapView : public TKelvaneCustomControl, public TMapViewCore {
 
   QImage FPicture;
   bool FPictureValid = false;
+  bool FDeferDrawing = false;
   bool FDirectPixels = true;
   bool FLeftPressed = false;  // a left press in the view that a release may make a click
   QCursor FPanHand;

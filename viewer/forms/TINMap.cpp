@@ -287,7 +287,11 @@ void TfrmTINMap::FormShow() {
   if (FArguments.isEmpty()) return;
   // After the window is up, so that an error box has the window behind it.
   const QString First = FArguments.first();
-  QTimer::singleShot(0, this, [this, First] { LoadModelFile(First); });
+  QTimer::singleShot(0, this, [this, First] {
+    FStartupLoad = true;
+    LoadModelFile(First);
+    FStartupLoad = false;
+  });
 }
 
 void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(this, Action); }

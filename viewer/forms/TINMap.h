@@ -164,6 +164,7 @@ class TfrmTINMap : public QMainWindow, public IMainWindowShell {
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
   bool FShown = false;
+  bool FStartupLoad = false;                 // the model named on the command line is being loaded
   TProfileWindow* FProfileWindow = nullptr;  // owned as a child window
   QMenu* FFileMenu = nullptr;
   QAction* FRecentSeparator = nullptr;

@@ -12,6 +12,7 @@
 
 #include "ErrorBox.h"
 #include "KVXFormat.h"
+#include "MapView.h"
 #include "ProfileWindow.h"
 #include "TINMap.h"
 #include "TINModel.h"
@@ -143,6 +144,9 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
         throw;
       }
     }
+    // The window may still be taking its size (the window manager's can follow the
+    // saved one): the first model is drawn once, at the paint that shows it.
+    if (FStartupLoad) MapView1->DeferDrawing();
     FCore->ShowLoadedModel(*Loaded, Name);
     FModelFileName = FileName;
     FRecent.Add(QFileInfo(FileName).absoluteFilePath().toStdString());
