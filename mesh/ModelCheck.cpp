@@ -186,6 +186,12 @@ struct TBox {
 struct TSpan {
   int X0, Y0, X1, Y1;  // the grid cells a box covers
 };
+// A kept triangle in the overlap grid's order: what its pair tests read.
+struct TItem {
+  TBox Box;
+  int T;        // list position
+  int Link[3];  // neighbour positions (Of)
+};
 
 // The health rules' rows as findings, with a position for each.
 class TFindingReceiver : public THealthCheckReceiver {
@@ -328,12 +334,6 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
 
 TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }
 
-bool Linked(const TFlatMesh& F, int A, int B) {
-  for (int K = 0; K < 3; ++K)
-    if (F.Link[3 * size_t(A) + K] == B || F.Link[3 * size_t(B) + K] == A) return true;
-  return false;
-}
-
 TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X, double Y,
                           std::string Detail) {
   return TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)};
@@ -361,11 +361,9 @@ class TAxis {
   int FCells;
 };
 
-// Plan overlap through a uniform grid of cells about the mean triangle's size: each
-// triangle is listed in the cells its box covers (a counting sort into two flat
-// arrays), and the pairs in a cell are tested there only when the cell holds the
-// lower-left corner of the intersection of their boxes, so each pair once. Boxes that
-// do not overlap with area are rejected before any exact test.
+// Plan overlap through a uniform grid of cells about the mean triangle's size (see
+// below for how the pairs are met, each once). Boxes that do not overlap with area are
+// rejected before any exact test.
 bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   // The overlap test is told as the stretch from 20 to 60, ending when the next begins.
   if (!Run.TaskStep(0, 1, 20, 20)) return false;
@@ -403,8 +401,16 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const size_t NX = size_t(AX.Cells()), NC = NX * size_t(AY.Cells());
 
   // The kept triangles in the order of the cell of their lower-left corner (a counting
-  // sort), so that the pair tests below read boxes close together in memory.
-  TRawVector<int> Order(static_cast<size_t>(Kept));
+  // sort), each listed once with what its pair tests read, so that they read close
+  // together in memory. Two boxes that meet share the cell of the lower-left corner of
+  // their intersection; a box that covers at most two cells a way ("small") lies in
+  // the cell of its lower-left corner or the next, so two small boxes that meet are
+  // listed in the same or neighbouring cells, and each such pair is tested from one
+  // side of that neighbourhood. The larger boxes are listed again in every cell they
+  // cover, and their pairs are tested only in that cell of the intersection.
+  TRawVector<int> Begin(NC + 1);
+  TRawVector<TItem> Item(static_cast<size_t>(Kept));
+  TRawVector<unsigned char> Small(static_cast<size_t>(Kept));
   {
     TRawVector<int> Cell(N);
     if (!RunChunks(Run, N, 20, 23, None, [&](size_t B, size_t E, char&) {
@@ -412,71 +418,127 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
-    TRawVector<int> Begin(NC + 1, 0);
+    std::fill(Begin.begin(), Begin.end(), 0);
     for (int t = 0; t < N; ++t)
       if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
     for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
-    for (int t = 0; t < N; ++t) {
-      if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Begin[Cell[t + 16]]], 1);
-      if (Cell[t] >= 0) Order[Begin[Cell[t]]++] = t;
+    TRawVector<int> Order(static_cast<size_t>(Kept));
+    {
+      TRawVector<int> Fill(Begin.begin(), Begin.end() - 1);
+      for (int t = 0; t < N; ++t) {
+        if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Fill[Cell[t + 16]]], 1);
+        if (Cell[t] >= 0) Order[Fill[Cell[t]]++] = t;
+      }
     }
+    if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
+          for (size_t k = B; k < E; ++k) {
+            // Boxes in cell order are a gather from all over the list: asked for ahead.
+            if (k + 16 < E) {
+              __builtin_prefetch(&Box[Order[k + 16]]);
+              __builtin_prefetch(&F.Link[3 * size_t(Order[k + 16])]);
+            }
+            const int t = Order[k];
+            TItem& I = Item[k];
+            I.Box = Box[t];
+            I.T = t;
+            for (int K = 0; K < 3; ++K) I.Link[K] = F.Link[3 * size_t(t) + K];
+            Small[k] = AX.Of(I.Box.MaxX) - AX.Of(I.Box.MinX) <= 1 &&
+                       AY.Of(I.Box.MaxY) - AY.Of(I.Box.MinY) <= 1;
+          }
+        }))
+      return false;
   }
-  TRawVector<TBox> PBox(static_cast<size_t>(Kept));
-  TRawVector<TSpan> Span(static_cast<size_t>(Kept));
-  if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
-        for (size_t k = B; k < E; ++k) {
-          // Boxes in cell order are a gather from all over the list: asked for ahead.
-          if (k + 16 < E) __builtin_prefetch(&Box[Order[k + 16]]);
-          const TBox& X = PBox[k] = Box[Order[k]];
-          Span[k] = {AX.Of(X.MinX), AY.Of(X.MinY), AX.Of(X.MaxX), AY.Of(X.MaxY)};
-        }
-      }))
-    return false;
-  TRawVector<size_t> Start(NC + 1, 0);
-  for (const TSpan& S : Span)
-    for (int y = S.Y0; y <= S.Y1; ++y)
-      for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
-  if (Run.Cancelled()) return false;
-  for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
-  TRawVector<int> Entries(Start[NC]);
-  {
-    TRawVector<size_t> Fill(Start.begin(), Start.end() - 1);
-    for (size_t k = 0; k < size_t(Kept); ++k) {
-      const TSpan& S = Span[k];
-      for (int y = S.Y0; y <= S.Y1; ++y)
-        for (int x = S.X0; x <= S.X1; ++x) Entries[Fill[y * NX + x]++] = int(k);
-    }
-  }
-  if (Run.Cancelled()) return false;
-
+  // A pair whose boxes overlap with area and that are not neighbours (neighbours that
+  // overlap are the health rules' "Crossing triangles"), tested exactly.
+  auto Test = [&](size_t i, size_t j, std::vector<std::pair<int, int>>& Out) {
+    const TItem &P = Item[i], &Q = Item[j];
+    if (!(P.Box.MinX < Q.Box.MaxX && Q.Box.MinX < P.Box.MaxX && P.Box.MinY < Q.Box.MaxY &&
+          Q.Box.MinY < P.Box.MaxY))
+      return;
+    for (int K = 0; K < 3; ++K)
+      if (P.Link[K] == Q.T || Q.Link[K] == P.T) return;
+    const int a = P.T, b = Q.T;
+    if (InteriorsOverlap(CornersAt(F, a), Sign[a], CornersAt(F, b), Sign[b]))
+      Out.emplace_back(std::min(a, b), std::max(a, b));
+  };
+  const size_t NY = size_t(AY.Cells());
   std::vector<std::vector<std::pair<int, int>>> Found;
-  if (!RunChunks(Run, size_t(AY.Cells()), 30, 60, Found, [&](size_t B, size_t E, auto& Out) {
+  if (!RunChunks(Run, NY, 30, 55, Found, [&](size_t B, size_t E, auto& Out) {
         for (size_t y = B; y < E; ++y)
           for (size_t x = 0; x < NX; ++x) {
-            const size_t C = y * NX + x, End = Start[C + 1];
-            for (size_t i = Start[C]; i < End; ++i) {
-              const int p = Entries[i];
-              const TBox& P = PBox[p];
-              const TSpan& SP = Span[p];
-              for (size_t j = i + 1; j < End; ++j) {
-                const int q = Entries[j];
-                const TBox& Q = PBox[q];
-                if (!(P.MinX < Q.MaxX && Q.MinX < P.MaxX && P.MinY < Q.MaxY && Q.MinY < P.MaxY))
-                  continue;
-                if (size_t(std::max(SP.X0, Span[q].X0)) != x ||
-                    size_t(std::max(SP.Y0, Span[q].Y0)) != y)
-                  continue;
-                // Neighbours that overlap are the health rules' "Crossing triangles".
-                const int a = Order[p], b = Order[q];
-                if (Linked(F, a, b) ||
-                    !InteriorsOverlap(CornersAt(F, a), Sign[a], CornersAt(F, b), Sign[b]))
-                  continue;
-                Out.emplace_back(std::min(a, b), std::max(a, b));
-              }
+            const size_t C = y * NX + x;
+            // The cell to the left, and the three below: each neighbouring pair once.
+            const size_t LeftFrom = size_t(Begin[x > 0 ? C - 1 : C]);
+            const size_t BelowFrom = y > 0 ? size_t(Begin[C - NX - (x > 0)]) : 0;
+            const size_t BelowTo = y > 0 ? size_t(Begin[C - NX + (x + 1 < NX) + 1]) : 0;
+            const size_t End = size_t(Begin[C + 1]);
+            for (size_t i = size_t(Begin[C]); i < End; ++i) {
+              if (!Small[i]) continue;
+              for (size_t j = LeftFrom; j < End; ++j)
+                if (j != i && (j < size_t(Begin[C]) || j > i) && Small[j]) Test(i, j, Out);
+              for (size_t j = BelowFrom; j < BelowTo; ++j)
+                if (Small[j]) Test(i, j, Out);
             }
           }
       }))
     return false;
+
+  // The larger boxes, listed in every cell they cover (a counting sort).
+  std::vector<int> Big;
+  std::vector<TSpan> BigSpan;
+  for (size_t k = 0; k < size_t(Kept); ++k)
+    if (!Small[k]) {
+      const TBox& X = Item[k].Box;
+      Big.push_back(int(k));
+      BigSpan.push_back({AX.Of(X.MinX), AY.Of(X.MinY), AX.Of(X.MaxX), AY.Of(X.MaxY)});
+    }
+  if (!Big.empty()) {
+    TRawVector<size_t> Start(NC + 1);
+    std::fill(Start.begin(), Start.end(), 0);
+    for (const TSpan& S : BigSpan)
+      for (int y = S.Y0; y <= S.Y1; ++y)
+        for (int x = S.X0; x <= S.X1; ++x) ++Start[y * NX + x + 1];
+    if (Run.Cancelled()) return false;
+    for (size_t c = 0; c < NC; ++c) Start[c + 1] += Start[c];
+    TRawVector<int> Entries(Start[NC]);
+    {
+      TRawVector<size_t> Fill(Start.begin(), Start.end() - 1);
+      for (size_t g = 0; g < Big.size(); ++g) {
+        const TSpan& S = BigSpan[g];
+        for (int y = S.Y0; y <= S.Y1; ++y)
+          for (int x = S.X0; x <= S.X1; ++x) Entries[Fill[y * NX + x]++] = int(g);
+      }
+    }
+    std::vector<std::vector<std::pair<int, int>>> More;
+    if (!RunChunks(Run, NY, 55, 60, More, [&](size_t B, size_t E, auto& Out) {
+          for (size_t y = B; y < E; ++y)
+            for (size_t x = 0; x < NX; ++x) {
+              const size_t C = y * NX + x, End = Start[C + 1];
+              for (size_t e = Start[C]; e < End; ++e) {
+                const TSpan& SB = BigSpan[Entries[e]];
+                const size_t i = size_t(Big[Entries[e]]);
+                // Another large box, when this is the cell of the intersection's corner.
+                for (size_t f = e + 1; f < End; ++f) {
+                  const TSpan& SQ = BigSpan[Entries[f]];
+                  if (size_t(std::max(SB.X0, SQ.X0)) == x && size_t(std::max(SB.Y0, SQ.Y0)) == y)
+                    Test(i, size_t(Big[Entries[f]]), Out);
+                }
+                // A small box covering this cell is listed in it or the three before it.
+                for (size_t qy = y > 0 ? y - 1 : 0; qy <= y; ++qy)
+                  for (size_t qx = x > 0 ? x - 1 : 0; qx <= x; ++qx) {
+                    if (std::max(size_t(SB.X0), qx) != x || std::max(size_t(SB.Y0), qy) != y)
+                      continue;
+                    const size_t Q = qy * NX + qx;
+                    for (size_t j = size_t(Begin[Q]); j < size_t(Begin[Q + 1]); ++j)
+                      if (Small[j]) Test(i, j, Out);
+                  }
+              }
+            }
+        }))
+      return false;
+    Found.insert(Found.end(), std::make_move_iterator(More.begin()),
+                 std::make_move_iterator(More.end()));
+  }
   std::vector<std::pair<int, int>> Pairs;
   for (const auto& Part : Found) Pairs.insert(Pairs.end(), Part.begin(), Part.end());
   std::sort(Pairs.begin(), Pairs.end());
