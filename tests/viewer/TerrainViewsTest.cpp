@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "ContourLayer.h"
@@ -188,6 +190,70 @@ TEST_F(TerrainViewsTest, CornerTableNeedsVerticesNumberedInListOrder) {
     const std::vector<std::uint16_t> Shades = TriangleShades(M);
     ShadeTriangles(M, nullptr, Frame, {100, 150, true}, After, &Shades, &Corners);
     EXPECT_EQ(Before.Pixels, After.Pixels);
+  }
+}
+
+// A shuffled grid of 24 x 16 cells, heights on a bumpy surface, and a few triangles laid
+// over it (later ones win the pixels they share): every way the raster can go wrong,
+// small enough to check every pixel.
+std::vector<TTriangleCorners> ShuffledGrid() {
+  std::vector<TTriangleCorners> Tris;
+  auto Z = [](int i, int j) { return 100 + 7 * std::sin(i * 0.7) * std::cos(j * 0.45) + 0.3 * i; };
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 24; ++i) {
+      const double X = E0 + 10 * i, Y = N0 + 10 * j;
+      const TCorner A{X, Y, Z(i, j)}, B{X + 10, Y, Z(i + 1, j)}, C{X, Y + 10, Z(i, j + 1)},
+          D{X + 10, Y + 10, Z(i + 1, j + 1)};
+      Tris.push_back({A, B, D});
+      Tris.push_back({A, D, C});
+    }
+  std::uint32_t Seed = 12345;
+  for (size_t k = Tris.size(); k > 1; --k) {
+    Seed = Seed * 1664525u + 1013904223u;
+    std::swap(Tris[k - 1], Tris[(Seed >> 8) % k]);
+  }
+  Tris.push_back({{{E0 + 33, N0 + 21, 90}, {E0 + 71, N0 + 48, 120}, {E0 + 40, N0 + 66, 105}}});
+  Tris.push_back({{{E0 + 150, N0 + 30, 130}, {E0 + 250, N0 + 30, 95}, {E0 + 150, N0 + 170, 101}}});
+  return Tris;
+}
+
+std::uint64_t PixelHash(const TPixelBlock& B) {
+  std::uint64_t H = 1469598103934665603ull;
+  for (std::uint32_t P : B.Pixels) H = (H ^ P) * 1099511628211ull;
+  return H;
+}
+
+TEST_F(TerrainViewsTest, ShadedPixelsStayTheSame) {
+  // Every pixel of the picture at several zooms and sizes, through each path (per
+  // triangle, corner table, one thread or two), as this raster has always drawn it:
+  // the hashes were taken from it, so a faster raster must set the very same pixels.
+  Load(ShuffledGrid());
+  const TTriangleMesh& M = Core.Model();
+  const std::vector<std::uint16_t> Shades = TriangleShades(M);
+  const std::vector<std::int32_t> Corners = TriangleCorners(M);
+  ASSERT_FALSE(Corners.empty());
+  struct TCase {
+    TShadeFrame Frame;
+    std::uint64_t Hash;
+  };
+  const TCase Cases[] = {
+      // About a pixel a triangle; a few pixels a triangle.
+      {{E0 - 5, N0 - 5, 250, 170, 120, 80}, 0xc228de13c44a448bull},
+      {{E0 - 5, N0 - 5, 250, 170, 331, 227}, 0x5ef63b815e41e08cull},
+      // Zoomed in with corners off the block; many triangles a pixel; inside one cell.
+      {{E0 + 37, N0 + 19, 61, 43, 400, 300}, 0x93a578fda7f75822ull},
+      {{E0 - 5, N0 - 5, 250, 170, 37, 23}, 0x93538a9c9dc86569ull},
+      {{E0 + 101.3, N0 + 57.7, 9.1, 6.3, 97, 61}, 0x703571175b62c1aaull}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Frame.Width) + "x" + std::to_string(C.Frame.Height));
+    for (int SplitAbove : {200000, 1}) {
+      const TShadeOptions O{90, 130, true, SplitAbove};
+      TPixelBlock Each, Table;
+      ShadeTriangles(M, nullptr, C.Frame, O, Each);
+      ShadeTriangles(M, nullptr, C.Frame, O, Table, &Shades, &Corners);
+      EXPECT_EQ(PixelHash(Each), C.Hash) << std::hex << PixelHash(Each);
+      EXPECT_EQ(PixelHash(Table), C.Hash) << std::hex << PixelHash(Table);
+    }
   }
 }
 
