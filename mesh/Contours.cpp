@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
+#include "Parallel.h"
 #include "TriStore.h"
 
 namespace {
@@ -184,26 +186,56 @@ TContourSet TraceContours(const TTriangleMesh& Mesh, const TContourOptions& Opti
   const long Last = FirstLevelAbove(Set.Base, Set.Interval, MaxZ) - 1;
   if (Last < First) return Set;
 
-  std::vector<std::vector<TSegment>> ByLevel(static_cast<size_t>(Last - First + 1));
+  // The triangles are cut in ranges on all cores, and each level's lines are chained on
+  // all cores. A level's segments are joined range after range, so they come in
+  // triangle order and the lines are the ones a single pass makes.
+  const size_t Levels = static_cast<size_t>(Last - First + 1);
   const TTriangles& Ts = Mesh.Triangles();
-  TSegment S;
-  for (int t = 0; t < Ts.Count(); ++t) {
-    if (Cancel && (t & 0xFFFF) == 0 && Cancel->load(std::memory_order_relaxed)) return Set;
-    const TTriangle& T = *Ts.Triangle(t);
-    const double Z1 = T.Vertex(1)->Z, Z2 = T.Vertex(2)->Z, Z3 = T.Vertex(3)->Z;
-    const double Lo = std::min({Z1, Z2, Z3}), Hi = std::max({Z1, Z2, Z3});
-    if (!std::isfinite(Lo) || !std::isfinite(Hi) || !(Lo < Hi)) continue;
-    for (long I = FirstLevelAbove(Set.Base, Set.Interval, Lo);; ++I) {
-      const double L = ContourLevel(Set.Base, Set.Interval, I);
-      if (L > Hi) break;
-      if (CutTriangle(T, L, S)) ByLevel[static_cast<size_t>(I - First)].push_back(S);
+  const int Count = Ts.Count();
+  // One range per thread: each keeps a list per level, so more ranges would cost memory
+  // with many levels.
+  const size_t Ranges = std::max<size_t>(1, std::min<size_t>(TaskThreads(), Count / 4096 + 1));
+  const std::int64_t RangeSize = (std::int64_t{Count} + Ranges - 1) / Ranges;
+  std::vector<std::vector<std::vector<TSegment>>> Cut(Ranges);
+  auto Cancelled = [Cancel] { return Cancel && Cancel->load(std::memory_order_relaxed); };
+  RunTasks(Ranges, [&](size_t r) {
+    if (Cancelled()) return;
+    std::vector<std::vector<TSegment>>& ByLevel = Cut[r];
+    ByLevel.resize(Levels);
+    TSegment S;
+    const auto Start = static_cast<int>(static_cast<std::int64_t>(r) * RangeSize);
+    const auto Stop = static_cast<int>(
+        std::min<std::int64_t>(Count, (static_cast<std::int64_t>(r) + 1) * RangeSize));
+    for (int t = Start; t < Stop; ++t) {
+      if (((t - Start) & 0xFFFF) == 0 && Cancelled()) return;
+      const TTriangle& T = *Ts.Triangle(t);
+      const double Z1 = T.Vertex(1)->Z, Z2 = T.Vertex(2)->Z, Z3 = T.Vertex(3)->Z;
+      const double Lo = std::min({Z1, Z2, Z3}), Hi = std::max({Z1, Z2, Z3});
+      if (!std::isfinite(Lo) || !std::isfinite(Hi) || !(Lo < Hi)) continue;
+      for (long I = FirstLevelAbove(Set.Base, Set.Interval, Lo);; ++I) {
+        const double L = ContourLevel(Set.Base, Set.Interval, I);
+        if (L > Hi) break;
+        if (CutTriangle(T, L, S)) ByLevel[static_cast<size_t>(I - First)].push_back(S);
+      }
     }
-  }
-  for (long I = First; I <= Last; ++I) {
-    if (Cancel && Cancel->load(std::memory_order_relaxed)) return Set;
-    ChainLevel(ByLevel[static_cast<size_t>(I - First)], ContourLevel(Set.Base, Set.Interval, I), I,
-               Set.Lines);
-    std::vector<TSegment>().swap(ByLevel[static_cast<size_t>(I - First)]);
-  }
+  });
+  if (Cancelled()) return Set;
+  std::vector<std::vector<TContourLine>> Chained(Levels);
+  RunTasks(Levels, [&](size_t k) {
+    if (Cancelled()) return;
+    std::vector<TSegment> Segs;
+    size_t N = 0;
+    for (const auto& ByLevel : Cut) N += ByLevel[k].size();
+    Segs.reserve(N);
+    for (auto& ByLevel : Cut) {
+      Segs.insert(Segs.end(), ByLevel[k].begin(), ByLevel[k].end());
+      std::vector<TSegment>().swap(ByLevel[k]);
+    }
+    const long I = First + static_cast<long>(k);
+    ChainLevel(Segs, ContourLevel(Set.Base, Set.Interval, I), I, Chained[k]);
+  });
+  if (Cancelled()) return Set;
+  for (std::vector<TContourLine>& Lines : Chained)
+    for (TContourLine& Line : Lines) Set.Lines.push_back(std::move(Line));
   return Set;
 }
