@@ -4,13 +4,13 @@
 # their ratio (target <= 10) and the peak memory per triangle (target <= 150). Not run
 # by CI.
 #   bench/viewer/run20m.sh BUILD_DIR [MODEL_20M.kvx]
-# Without a model at /work/big/grid-3163.kvx (or the one given), the generator and the
-# converter make it in BUILD_DIR/bench-data: about 3 minutes to generate and 90 s to
+# Without a model given, the generator and the converter make it (once) in
+# BUILD_DIR/bench-data: about 3 minutes to generate and 90 s to
 # convert on a quiet 2-core machine, 2.6 GB of text on the way, 680 MB of model.
 set -euo pipefail
 build=${1:?build dir}
-big=${2:-/work/big/grid-3163.kvx}
-[ -f "$big" ] || big=$("$(dirname "$0")/../make_model.sh" "$build" viewer 3163 --shuffle)
+big=${2:-}
+[ -n "$big" ] || big=$("$(dirname "$0")/../make_model.sh" "$build" viewer 3163 --shuffle)
 small=$("$(dirname "$0")/../make_model.sh" "$build" viewer 1000 --shuffle)
 run() { QT_QPA_PLATFORM=offscreen "$build/bench/load/load_bench" "$1" 2>/dev/null; }
 s=$(run "$small")
