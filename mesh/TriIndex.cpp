@@ -23,6 +23,9 @@ constexpr double PointCoordinateLimit = 1e200;
 constexpr double MaxCellsPerTriangle = 2.0;
 constexpr int MaxGridSide = 1 << 24;
 
+// How many triangles ahead the scattered reads of the build are asked for.
+constexpr int PrefetchAhead = 8;
+
 inline double Min3(double A, double B, double C) { return std::min(A, std::min(B, C)); }
 inline double Max3(double A, double B, double C) { return std::max(A, std::max(B, C)); }
 inline double SquaredPlanLength(const TTriVertex& A, const TTriVertex& B) {
@@ -160,6 +163,12 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
     const std::type_info* Checked = nullptr;
     const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(N, Lo + RangeSize);
     for (int i = Lo; i < Hi; ++i) {
+      // A shuffled model's corners are scattered: ask for those of a triangle ahead.
+      if (i + PrefetchAhead < Hi)
+        if (const TBaseObject* Next = Triangles.ObjectAt(i + PrefetchAhead);
+            Next && &typeid(*Next) == Checked)
+          for (int k = 1; k <= 3; ++k)
+            __builtin_prefetch(static_cast<const TTriangle*>(Next)->Vertex(k));
       const TBaseObject* O = Triangles.ObjectAt(i);
       TBox B;
       if (O == nullptr) {  // an empty slot contains nothing
@@ -226,7 +235,17 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
 
   // Pass 2: count the entries of every cell.
   FCellStart.assign(static_cast<size_t>(Cells) + 1, 0);
+  // The cells of a shuffled model's triangles are scattered too: the first cell of a
+  // triangle ahead is asked for early in both passes.
+  auto PrefetchCell = [&](int i) {
+    const TFloatBox& B = FBoxes[i];
+    if (std::isnan(B.MinX)) return;
+    int L, C, SX, SY;
+    PlaceOf(B, L, C, SX, SY);
+    __builtin_prefetch(&FCellStart[static_cast<size_t>(C)]);
+  };
   for (int i = 0; i < N; ++i) {
+    if (i + PrefetchAhead < N) PrefetchCell(i + PrefetchAhead);
     const TFloatBox& B = FBoxes[i];
     if (std::isnan(B.MinX)) continue;
     int L, C, SX, SY;
@@ -244,6 +263,7 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   FCellStart[Cells] = Sum;
   FEntries.Resize(static_cast<size_t>(Sum));
   for (int i = N - 1; i >= 0; --i) {
+    if (i >= PrefetchAhead) PrefetchCell(i - PrefetchAhead);
     const TFloatBox& B = FBoxes[i];
     if (std::isnan(B.MinX)) continue;
     int L, C, SX, SY;

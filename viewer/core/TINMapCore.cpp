@@ -249,9 +249,23 @@ void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool Edges
 
 void TTINMapCore::BuildSideMasks() {
   const TTriangles& List = FModel->Triangles();
-  FSideMasks.resize(static_cast<size_t>(List.Count()));
-  for (int p = 0; p < List.Count(); ++p)
-    FSideMasks[static_cast<size_t>(p)] = SideMask(*static_cast<const TTriangle*>(List.Items(p)), p);
+  const int Count = List.Count();
+  FSideMasks.resize(static_cast<size_t>(Count));
+  // Each mask reads the triangle's neighbours, scattered in a large model: ranges on all
+  // cores, with the neighbours of a triangle a little ahead asked for early.
+  constexpr int RangeSize = 1 << 16, Ahead = 8;
+  RunTasks(static_cast<size_t>((std::int64_t{Count} + RangeSize - 1) / RangeSize), [&](size_t r) {
+    const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(Count, Lo + RangeSize);
+    for (int p = Lo; p < Hi; ++p) {
+      if (p + Ahead < Hi) {
+        const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
+        for (int k = 1; k <= 3; ++k)
+          if (const TTriangle* N = Next->Neighbour(k)) __builtin_prefetch(N);
+      }
+      FSideMasks[static_cast<size_t>(p)] =
+          SideMask(*static_cast<const TTriangle*>(List.Items(p)), p);
+    }
+  });
 }
 
 void TTINMapCore::DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T,
