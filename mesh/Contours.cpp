@@ -223,13 +223,14 @@ TContourSet TraceContours(const TTriangleMesh& Mesh, const TContourOptions& Opti
   std::vector<std::vector<TContourLine>> Chained(Levels);
   RunTasks(Levels, [&](size_t k) {
     if (Cancelled()) return;
-    std::vector<TSegment> Segs;
-    size_t N = 0;
-    for (const auto& ByLevel : Cut) N += ByLevel[k].size();
+    // The first range's list is taken over, the others appended to it.
+    std::vector<TSegment> Segs = std::move(Cut[0][k]);
+    size_t N = Segs.size();
+    for (size_t r = 1; r < Cut.size(); ++r) N += Cut[r][k].size();
     Segs.reserve(N);
-    for (auto& ByLevel : Cut) {
-      Segs.insert(Segs.end(), ByLevel[k].begin(), ByLevel[k].end());
-      std::vector<TSegment>().swap(ByLevel[k]);
+    for (size_t r = 1; r < Cut.size(); ++r) {
+      Segs.insert(Segs.end(), Cut[r][k].begin(), Cut[r][k].end());
+      std::vector<TSegment>().swap(Cut[r][k]);
     }
     const long I = First + static_cast<long>(k);
     ChainLevel(Segs, ContourLevel(Set.Base, Set.Interval, I), I, Chained[k]);
