@@ -193,35 +193,6 @@ struct TItem {
   int Link[3];  // neighbour positions (Of)
 };
 
-// The health rules' rows as findings, with a position for each.
-class TFindingReceiver : public THealthCheckReceiver {
- public:
-  TFindingReceiver(const TTriangleMesh& Mesh, std::vector<TModelFinding>& Out)
-      : FMesh(Mesh), FOut(Out) {}
-  void AddProblemRow(const std::string& Entity, const std::string& Problem) override {
-    FOut.push_back({TFindingKind::HealthRule, Problem, 0, 0, 0, 0, Entity});
-  }
-  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
-                        TTriangle* Triangle) override {
-    TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
-    if (Kind == hekTriangle && Triangle) {
-      F.Triangle = Number;
-      PlanCentre(*Triangle, F.X, F.Y);
-    } else if (Kind == hekPoint) {
-      F.Vertex = Number;
-      if (Number >= 1 && Number <= FMesh.Vertices().Count()) {
-        F.X = FMesh.Vertices().Vertex(Number - 1)->X;
-        F.Y = FMesh.Vertices().Vertex(Number - 1)->Y;
-      }
-    }
-    FOut.push_back(std::move(F));
-  }
-
- private:
-  const TTriangleMesh& FMesh;
-  std::vector<TModelFinding>& FOut;
-};
-
 // The mesh as flat arrays by list position, read once: the checks then follow no
 // pointers, and the worker threads share nothing but these arrays. What needs the
 // objects a triangle names (its plan box and turn, links that are not returned) is
@@ -289,7 +260,7 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
              const TTriangle& T = F.Tris[int(t)];
              for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
            };
-           TFindingReceiver Part(Mesh, Out);
+           THealthFindingReceiver Part(Mesh, Out);
            for (size_t t = B; t < E; ++t) {
              if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
              if (t + 2 * Ahead < E)
@@ -758,6 +729,26 @@ std::string NumberField(int N) { return N == 0 ? std::string() : std::to_string(
 
 }  // namespace
 
+void THealthFindingReceiver::AddProblemRow(const std::string& Entity, const std::string& Problem) {
+  FOut.push_back({TFindingKind::HealthRule, Problem, 0, 0, 0, 0, Entity});
+}
+
+void THealthFindingReceiver::AddEntityProblem(THealthEntityKind Kind, int Number,
+                                              const std::string& Problem, TTriangle* Triangle) {
+  TModelFinding F{TFindingKind::HealthRule, Problem, 0, 0, 0, 0, "found by the health check"};
+  if (Kind == hekTriangle && Triangle) {
+    F.Triangle = Number;
+    PlanCentre(*Triangle, F.X, F.Y);
+  } else if (Kind == hekPoint) {
+    F.Vertex = Number;
+    if (Number >= 1 && Number <= FMesh.Vertices().Count()) {
+      F.X = FMesh.Vertices().Vertex(Number - 1)->X;
+      F.Y = FMesh.Vertices().Vertex(Number - 1)->Y;
+    }
+  }
+  FOut.push_back(std::move(F));
+}
+
 const char* FindingKindName(TFindingKind Kind) {
   switch (Kind) {
     case TFindingKind::HealthRule:
@@ -809,13 +800,13 @@ bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                            std::vector<TModelFinding>& Findings) {
   // CheckModel's rows in its order, with the triangles shared out over the cores.
-  TFindingReceiver R(Mesh, Findings);
+  THealthFindingReceiver R(Mesh, Findings);
   CheckLimits(Limits, Mesh, R);
   const TTriangles& Tris = Mesh.Triangles();
   const size_t N = static_cast<size_t>(Tris.Count()), Chunks = std::clamp<size_t>(N / 8192, 1, 512);
   std::vector<std::vector<TModelFinding>> Found(Chunks);
   RunTasks(Chunks, [&](size_t c) {
-    TFindingReceiver Part(Mesh, Found[c]);
+    THealthFindingReceiver Part(Mesh, Found[c]);
     for (size_t i = N * c / Chunks; i < N * (c + 1) / Chunks; ++i)
       CheckTriangle(*static_cast<TTriangle*>(Tris.ObjectAt(static_cast<int>(i))), Part);
   });
@@ -829,7 +820,7 @@ bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                      const TModelCheckControl& Control) {
   TRun Run(Control, Findings);
   {
-    TFindingReceiver R(Mesh, Findings);
+    THealthFindingReceiver R(Mesh, Findings);
     CheckLimits(Limits, Mesh, R);
   }
   if (Run.Cancelled()) return false;

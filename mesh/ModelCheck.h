@@ -72,6 +72,21 @@ struct TModelCheckControl {
 bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
                      std::vector<TModelFinding>& Findings, const TModelCheckControl& Control = {});
 
+// The health rules' rows as findings (kind = the problem text), each with a place: a
+// triangle row at the triangle's plan centre, a point row at the point.
+class THealthFindingReceiver : public THealthCheckReceiver {
+ public:
+  THealthFindingReceiver(const TTriangleMesh& Mesh, std::vector<TModelFinding>& Out)
+      : FMesh(Mesh), FOut(Out) {}
+  void AddProblemRow(const std::string& Entity, const std::string& Problem) override;
+  void AddEntityProblem(THealthEntityKind Kind, int Number, const std::string& Problem,
+                        TTriangle* Triangle) override;
+
+ private:
+  const TTriangleMesh& FMesh;
+  std::vector<TModelFinding>& FOut;
+};
+
 // The per-triangle health check's rows as findings (kind = the problem text).
 void AddHealthRuleFindings(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                            std::vector<TModelFinding>& Findings);

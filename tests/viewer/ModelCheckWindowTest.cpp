@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "KVXModelCheck.h"
 #include "ResComps.h"
 #include "TempDir.h"
 #include "ToolFixtures.h"
@@ -104,6 +105,34 @@ TEST_F(ModelCheckWindow, SavedReportsReplaceTheirTargetWhole) {
   // A folder cannot be replaced: an error, and the folder stays.
   EXPECT_THROW(W().SaveReport(QString::fromStdString(Dir.Path().string())), std::exception);
   EXPECT_TRUE(std::filesystem::is_directory(Dir.Path()));
+}
+
+// The report lists the rules' rows (made in the same run that fills the grid) and then
+// the whole-model findings, whichever way the rules ran: in place after a load, or on
+// the worker for a model already shown.
+TEST_F(ModelCheckWindow, ReportHoldsTheRulesRowsFromEitherRun) {
+  TFixture F = tools_test::ThinTriangles(3);
+  F.OffsetN = -5;  // outside the header limits: a header row too
+  const std::vector<std::uint8_t> Bytes = F.Bytes();
+  TMemoryStream S(Bytes.data(), Bytes.size());
+  M.Model.LoadFromStream(S);
+  std::vector<TModelFinding> Want;
+  ASSERT_TRUE(CheckKVXModel(M.Model, Want));
+  ASSERT_GT(Want.size(), 4u);
+  const TTempDir Dir;
+  const QString Csv = QString::fromStdString(Dir.File("r.csv"));
+  const auto Report = [&] {
+    W().SaveReport(Csv);
+    const auto Saved = ReadWholeFile(Dir.File("r.csv"));
+    return std::string(Saved.begin(), Saved.end());
+  };
+  W().SetVisible(true);
+  W().CheckShownModel(M.Model);
+  W().WaitForModelCheck();
+  EXPECT_EQ(Report(), FindingsCsv(Want));
+  W().CheckModel(M.Model);
+  W().WaitForModelCheck();
+  EXPECT_EQ(Report(), FindingsCsv(Want));
 }
 
 }  // namespace

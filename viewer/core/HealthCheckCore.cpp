@@ -21,6 +21,7 @@ void THealthCheckCore::CheckModel(const TKVXFileHeader& Header, const TTriangleM
   FRows.resize(2);  // a fresh empty row: nothing of the earlier run is left
   FModel = &Model;
   FFindings.clear();
+  FRuleFindings.clear();
   ::CheckModel(Header, Model, *this);
   FSummary = HealthSummaryText(FProblemCount);
 }
@@ -33,6 +34,7 @@ bool THealthCheckCore::CheckModel(const TKVXFileHeader& Header, const TTriangleM
   FRows.resize(2);
   FModel = &Model;
   FFindings.clear();
+  FRuleFindings.clear();
   // ::CheckModel's rows in its order, in steps that can be stopped between them.
   CheckLimits(HealthLimitsOf(Header), Model, *this);
   const TTriangles& List = Model.Triangles();
@@ -56,6 +58,8 @@ void THealthCheckCore::TakeRules(THealthCheckCore& From) {
   FSummary = std::move(From.FSummary);
   FModel = From.FModel;
   FFindings.clear();
+  FRuleFindings = std::move(From.FRuleFindings);
+  From.FRuleFindings.clear();
   From.FRows.assign(2, TRow{});
   From.FRows[0] = TRow{"Entity", "Problem", -1};
   From.FProblemCount = 0;
@@ -64,6 +68,11 @@ void THealthCheckCore::TakeRules(THealthCheckCore& From) {
 }
 
 void THealthCheckCore::AddProblemRow(const std::string& Entity, const std::string& Problem) {
+  AddRow(Entity, Problem);
+  if (FModel) THealthFindingReceiver(*FModel, FRuleFindings).AddProblemRow(Entity, Problem);
+}
+
+void THealthCheckCore::AddRow(const std::string& Entity, const std::string& Problem) {
   if (FNextRow >= RowCount()) FRows.resize(FNextRow + GrowBy);
   TRow& R = FRows[FNextRow];
   R.Entity = Entity;
@@ -75,8 +84,10 @@ void THealthCheckCore::AddProblemRow(const std::string& Entity, const std::strin
 
 void THealthCheckCore::AddEntityProblem(THealthEntityKind Kind, int Number,
                                         const std::string& Problem, TTriangle* Triangle) {
-  AddProblemRow(HealthEntityText(Kind, Number), Problem);
-  if (Kind == hekTriangle && FModel) FRows[FNextRow - 1].Link = TrianglePosition(*FModel, Triangle);
+  AddRow(HealthEntityText(Kind, Number), Problem);
+  if (!FModel) return;
+  if (Kind == hekTriangle) FRows[FNextRow - 1].Link = TrianglePosition(*FModel, Triangle);
+  THealthFindingReceiver(*FModel, FRuleFindings).AddEntityProblem(Kind, Number, Problem, Triangle);
 }
 
 TTriangle* THealthCheckCore::RowTriangle(int Index) const {

@@ -39,7 +39,8 @@ class THealthCheckCore : public THealthCheckReceiver {
   bool CheckModel(const TKVXFileHeader& Header, const TTriangleMesh& Model,
                   const TModelCheckControl& Control);
   // Takes over the rows, count, summary and model of a core filled on another thread
-  // (which is left empty); the findings go. This core keeps its events.
+  // (which is left empty), with its rule findings; the whole-model findings go. This
+  // core keeps its events.
   void TakeRules(THealthCheckCore& From);
 
   // The rules' way in.
@@ -52,6 +53,9 @@ class THealthCheckCore : public THealthCheckReceiver {
   // summary stay as they are, FindingsSummaryText counts these by kind.
   void AddFindings(std::vector<TModelFinding> Findings);
   const std::vector<TModelFinding>& Findings() const { return FFindings; }
+  // The rules' rows of the last CheckModel as findings (for the report), made from the
+  // same run that filled the grid.
+  const std::vector<TModelFinding>& RuleFindings() const { return FRuleFindings; }
   std::string FindingsSummary() const { return FindingsSummaryText(FFindings); }
 
   // A click on grid row Row: selects its triangle, if it has one.
@@ -68,6 +72,8 @@ class THealthCheckCore : public THealthCheckReceiver {
   const std::string& SummaryText() const { return FSummary; }
 
  private:
+  void AddRow(const std::string& Entity, const std::string& Problem);
+
   TToolWindowEvents& FEvents;
   const TTriangleMesh* FModel = nullptr;
   std::vector<TRow> FRows;
@@ -75,4 +81,5 @@ class THealthCheckCore : public THealthCheckReceiver {
   int FNextRow = 1;
   std::string FSummary;
   std::vector<TModelFinding> FFindings;
+  std::vector<TModelFinding> FRuleFindings;
 };

@@ -92,13 +92,15 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   FModel->TakeLoaded(Loaded);
   // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
-  double MinZ, MaxZ;
-  FModel->Vertices().GetExtents(FModelMinX, FModelMinY, MinZ, FModelMaxX, FModelMaxY, MaxZ);
+  // Worked out once here for the map and the terrain views.
+  TExtents E;
+  FModel->Vertices().GetExtents(E.MinX, E.MinY, E.MinZ, E.MaxX, E.MaxY, E.MaxZ);
+  FModelMinX = E.MinX, FModelMinY = E.MinY, FModelMaxX = E.MaxX, FModelMaxY = E.MaxY;
   // A model without vertices has no extents; the view keeps the ones it has.
   if (FModel->Vertices().Count() > 0)
     FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
   BuildSideMasks();
-  FTerrain->ModelLoaded();
+  FTerrain->ModelLoaded(true, &E);
   ZoomExtents();
   FMap.ClearHistory();
   FShell.SetZoomPreviousEnabled(false);

@@ -12,7 +12,7 @@ constexpr TColor ProfileColour{255, 0, 255};
 
 void TTerrainViews::ModelChanging() { FContours.Stop(); }
 
-void TTerrainViews::ModelLoaded(bool Changed) {
+void TTerrainViews::ModelLoaded(bool Changed, const TExtents* Extents) {
   if (!Changed) {
     // Only the contour run was stopped; the rest still fits the model.
     if (FContoursShown) FContours.Start(FMesh, FContourOptions);
@@ -20,7 +20,12 @@ void TTerrainViews::ModelLoaded(bool Changed) {
   }
   FHasModel = FMesh.Vertices().Count() > 0;
   FMinX = FMinY = FMinZ = FMaxX = FMaxY = FMaxZ = 0;
-  if (FHasModel) FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
+  if (FHasModel && Extents) {
+    FMinX = Extents->MinX, FMinY = Extents->MinY, FMinZ = Extents->MinZ;
+    FMaxX = Extents->MaxX, FMaxY = Extents->MaxY, FMaxZ = Extents->MaxZ;
+  } else if (FHasModel) {
+    FMesh.Vertices().GetExtents(FMinX, FMinY, FMinZ, FMaxX, FMaxY, FMaxZ);
+  }
   // The line and marker belong to the previous model's ground.
   FShades.clear();
   FCorners.clear();

@@ -13,6 +13,7 @@
 #include "ContourLayer.h"
 #include "ElevationShading.h"
 #include "Profile.h"
+#include "Utils.h"
 
 class TMapViewCore;
 class TTriangleMesh;
@@ -22,8 +23,9 @@ class TTerrainViews {
   TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh) : FMap(Map), FMesh(Mesh) {}
 
   void ModelChanging();
-  // Changed false: the load failed and the model is the one before.
-  void ModelLoaded(bool Changed = true);
+  // Changed false: the load failed and the model is the one before. Extents: the new
+  // model's vertex extents when the caller has them (else they are worked out here).
+  void ModelLoaded(bool Changed = true, const TExtents* Extents = nullptr);
   double MinZ() const { return FMinZ; }
   double MaxZ() const { return FMaxZ; }
 

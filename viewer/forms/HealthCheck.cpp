@@ -150,10 +150,6 @@ void TfrmHealthCheck::CheckModel(TKelvaneTINModel& Model) {
   }
   FGridModel->EndRefill();
   lblSummary->SetCaption(QString::fromStdString(FCore.SummaryText()));
-  FRuleFindings.clear();
-  AddHealthRuleFindings(HealthLimitsOf(Model.Header()), Model, FRuleFindings);
-  double MinZ, MaxZ;
-  Model.Vertices().GetExtents(FMinX, FMinY, MinZ, FMaxX, FMaxY, MaxZ);
   StartModelCheckIfShown();
 }
 
@@ -168,8 +164,6 @@ void TfrmHealthCheck::CheckShownModel(TKelvaneTINModel& Model) {
 struct TfrmHealthCheck::TRulesRun {
   TToolWindowEvents NoEvents;  // the worker's core never raises any
   THealthCheckCore Core{NoEvents};
-  std::vector<TModelFinding> Findings;
-  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 };
 
 void TfrmHealthCheck::StartRules() {
@@ -180,18 +174,13 @@ void TfrmHealthCheck::StartRules() {
   FGridModel->BeginRefill();
   FCore.TakeRules(Empty.Core);
   FGridModel->EndRefill();
-  FRuleFindings.clear();
   lblSummary->SetCaption(QStringLiteral("Checking the model"));
   lblFindings->clear();
   auto Run = std::make_shared<TRulesRun>();
   TKelvaneTINModel& Model = *FModel;
   Launch(
       [Run, &Model](const TModelCheckControl& Control) {
-        if (!Run->Core.CheckModel(Model.Header(), Model, Control)) return false;
-        AddHealthRuleFindings(HealthLimitsOf(Model.Header()), Model, Run->Findings);
-        double MinZ, MaxZ;
-        Model.Vertices().GetExtents(Run->MinX, Run->MinY, MinZ, Run->MaxX, Run->MaxY, MaxZ);
-        return true;
+        return Run->Core.CheckModel(Model.Header(), Model, Control);
       },
       [this, Run](bool Completed) { RulesDone(Completed, *Run); },
       [this](int Percent) {
@@ -211,11 +200,6 @@ void TfrmHealthCheck::RulesDone(bool Completed, TRulesRun& Run) {
   FCore.TakeRules(Run.Core);
   FGridModel->EndRefill();
   lblSummary->SetCaption(QString::fromStdString(FCore.SummaryText()));
-  FRuleFindings = std::move(Run.Findings);
-  FMinX = Run.MinX;
-  FMinY = Run.MinY;
-  FMaxX = Run.MaxX;
-  FMaxY = Run.MaxY;
   StartModelCheckIfShown();
 }
 
@@ -359,7 +343,7 @@ void Commit(QSaveFile& File, const QString& FileName) {
 }  // namespace
 
 void TfrmHealthCheck::SaveReport(const QString& FileName) const {
-  std::vector<TModelFinding> All = FRuleFindings;
+  std::vector<TModelFinding> All = FCore.RuleFindings();
   All.insert(All.end(), FCore.Findings().begin(), FCore.Findings().end());
   QSaveFile File(FileName);
   if (!File.open(QIODevice::WriteOnly))
@@ -396,13 +380,17 @@ void TfrmHealthCheck::SaveReport(const QString& FileName) const {
   Y += 12;
   const QRectF Map(30, Y, Page.width() - 60, std::max(60, Page.height() - Y - 30));
   P.drawRect(Map);
-  const double W = std::max(FMaxX - FMinX, 1e-9), H = std::max(FMaxY - FMinY, 1e-9);
+  // The extent is worked out here, the one place that needs it, not on every load.
+  double MinX = 0, MinY = 0, MinZ, MaxX = 0, MaxY = 0, MaxZ;
+  if (FModel && FModel->Vertices().Count() > 0)
+    FModel->Vertices().GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  const double W = std::max(MaxX - MinX, 1e-9), H = std::max(MaxY - MinY, 1e-9);
   const double Scale = std::min(Map.width() / W, Map.height() / H);
   P.setPen(QPen(Qt::red, 2));
   for (const TModelFinding& F : All) {
     if (F.Triangle == 0 && F.Vertex == 0) continue;  // header rows have no place
-    const double MX = Map.left() + (F.X - FMinX) * Scale;
-    const double MY = Map.top() + (FMaxY - F.Y) * Scale;
+    const double MX = Map.left() + (F.X - MinX) * Scale;
+    const double MY = Map.top() + (MaxY - F.Y) * Scale;
     if (std::isfinite(MX) && std::isfinite(MY)) P.drawEllipse(QPointF(MX, MY), 3, 3);
   }
   P.end();

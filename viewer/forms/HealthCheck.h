@@ -109,6 +109,4 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   // or cancelled.
   bool FRulesPending = false, FRulesCancelled = false;
   bool FModelChecked = false, FModelCheckCancelled = false;
-  std::vector<TModelFinding> FRuleFindings;           // the rules' rows, for the report
-  double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;  // the model's plan extent
 };
