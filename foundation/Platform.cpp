@@ -124,14 +124,20 @@ int OpenUnnamedFile(const std::string&) {
 int NameUnnamedFile(int, const std::string&) { return EOPNOTSUPP; }
 
 std::int64_t ReadAt(int Fd, void* Buffer, size_t Count, std::int64_t Offset) noexcept {
-  // One shared file position: readers take turns.
+  // One shared file position: readers take turns, and it is put back afterwards, as a
+  // positioned read would leave it, for whoever owns the descriptor.
   static std::mutex Turn;
   std::lock_guard<std::mutex> Hold(Turn);
-  if (::lseek(Fd, static_cast<off_t>(Offset), SEEK_SET) < 0) return -1;
-  for (;;) {
-    const auto N = ::read(Fd, Buffer, Count);
-    if (N >= 0 || errno != EINTR) return N;
-  }
+  const off_t Was = ::lseek(Fd, 0, SEEK_CUR);
+  if (Was < 0 || ::lseek(Fd, static_cast<off_t>(Offset), SEEK_SET) < 0) return -1;
+  std::int64_t N;
+  do {
+    N = ::read(Fd, Buffer, Count);
+  } while (N < 0 && errno == EINTR);
+  const int Err = errno;
+  if (::lseek(Fd, Was, SEEK_SET) < 0) return -1;
+  errno = Err;
+  return N;
 }
 
 size_t ReadFile(void* Buffer, size_t Count, std::FILE* F) noexcept {

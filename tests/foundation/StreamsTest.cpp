@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform.h"
 #include "Streams.h"
 #include "TempDir.h"
 
@@ -104,4 +106,24 @@ TEST(Streams, BufferedWritesReachTheTargetInOrder) {
     B.WriteBuffer("lost", 4);
   }
   EXPECT_EQ(Target.Size(), 61);
+}
+
+// Block reads at an offset leave the descriptor's own position where it was, as the
+// stream that owns it expects, whichever form the platform layer takes.
+TEST(Streams, ReadAtLeavesTheFilePositionAlone) {
+  const TTempDir Tmp;
+  const auto Path = (Tmp.Path() / "read-at.bin").string();
+  {
+    TFileStream F(Path, TFileStream::fmCreate);
+    F.WriteBuffer("0123456789", 10);
+  }
+  const int Fd = ::open(Path.c_str(), O_RDONLY);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(::lseek(Fd, 3, SEEK_SET), 3);
+  char Buf[4] = {};
+  EXPECT_EQ(platform::ReadAt(Fd, Buf, 4, 5), 4);
+  EXPECT_EQ(std::string(Buf, 4), "5678");
+  EXPECT_EQ(platform::ReadAt(Fd, Buf, 4, 8), 2);  // short at the end
+  EXPECT_EQ(::lseek(Fd, 0, SEEK_CUR), 3);
+  ::close(Fd);
 }
