@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QStaticText>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -37,6 +38,31 @@ struct TPatternTable {
 TPatternTable& Patterns() {
   static TPatternTable Table;
   return Table;
+}
+
+// Texts already laid out, shared by every surface of the program (labels come back with
+// every repaint): the width and the glyphs of a text in a font on a device resolution.
+// Laying out a text costs more than drawing its glyphs.
+struct TLaidOutText {
+  int Width = -1;  // not measured yet
+  std::optional<QStaticText> Glyphs;
+};
+struct TTextCache {
+  std::mutex Use;
+  std::unordered_map<std::string, TLaidOutText> Texts;
+};
+TTextCache& Texts() {
+  static TTextCache Cache;
+  return Cache;
+}
+// The entry of Text in the font and resolution of FontKey (the caller holds C.Use).
+TLaidOutText& CachedText(TTextCache& C, const std::string& FontKey, const std::string& Text) {
+  if (C.Texts.size() > (1 << 14)) C.Texts.clear();
+  std::string Key;
+  Key.reserve(FontKey.size() + Text.size());
+  Key += FontKey;
+  Key += Text;
+  return C.Texts[Key];
 }
 }  // namespace
 
@@ -251,24 +277,45 @@ void TPainterSurface::TextOut(int X, int Y, const std::string& Text) {
     FTextApplied = true;
     FTextKey = Key;
   }
-  FPainter.drawText(QPoint(X, Y + Metrics().ascent()), QString::fromUtf8(Text.data(), Text.size()));
+  const QFontMetrics& M = Metrics();
+  // Kept glyphs only on a plain picture (as for direct pixels): other devices, such as
+  // the printer's, and opaque text take the painter's own way.
+  if (FBrushStyle != TBrushStyle::bsClear || !DirectPixels()) {
+    FPainter.drawText(QPoint(X, Y + M.ascent()), QString::fromUtf8(Text.data(), Text.size()));
+    return;
+  }
+  // The glyphs as the painter lays them out for drawText, kept: the baseline is put
+  // where drawText puts it (the metrics' rounded ascent), so the pixels are the same.
+  TTextCache& C = Texts();
+  const std::lock_guard<std::mutex> Hold(C.Use);
+  TLaidOutText& T = CachedText(C, FFontKey, Text);
+  if (!T.Glyphs) {
+    T.Glyphs.emplace(QString::fromUtf8(Text.data(), Text.size()));
+    T.Glyphs->setTextFormat(Qt::PlainText);
+    T.Glyphs->prepare(QTransform(), FPainter.font());
+  }
+  FPainter.drawStaticText(QPointF(X, Y + M.ascent() - FAscent), *T.Glyphs);
 }
 
 const QFontMetrics& TPainterSurface::Metrics() {
   if (!FMetrics || !(FPainter.font() == FMetricsFont)) {
     FMetricsFont = FPainter.font();
     FMetrics.emplace(FMetricsFont, FPainter.device());
-    FWidths.clear();
+    FAscent = QFontMetricsF(FMetricsFont, FPainter.device()).ascent();
+    const QPaintDevice* D = FPainter.device();
+    FFontKey = FMetricsFont.key().toStdString() + '/' + std::to_string(D->logicalDpiX()) + '/' +
+               std::to_string(D->logicalDpiY()) + '\n';
   }
   return *FMetrics;
 }
 
 int TPainterSurface::TextWidth(const std::string& Text) {
   const QFontMetrics& M = Metrics();
-  if (FWidths.size() > 4096) FWidths.clear();
-  const auto [It, New] = FWidths.try_emplace(Text, 0);
-  if (New) It->second = M.horizontalAdvance(QString::fromUtf8(Text.data(), Text.size()));
-  return It->second;
+  TTextCache& C = Texts();
+  const std::lock_guard<std::mutex> Hold(C.Use);
+  TLaidOutText& T = CachedText(C, FFontKey, Text);
+  if (T.Width < 0) T.Width = M.horizontalAdvance(QString::fromUtf8(Text.data(), Text.size()));
+  return T.Width;
 }
 
 int TPainterSurface::TextHeight(const std::string&) { return Metrics().height(); }

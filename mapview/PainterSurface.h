@@ -166,9 +166,10 @@ class TPainterSurface : public TDrawSurface {
   std::pair<TColor, TBrushStyle> FTextKey;
   QFont FMetricsFont;
   std::optional<QFontMetrics> FMetrics;
-  // Widths of the texts measured in FMetricsFont: the same corner height is measured
-  // for every triangle around the corner.
-  std::unordered_map<std::string, int> FWidths;
+  // FMetricsFont and the device's resolution as a key of the program's laid-out texts,
+  // and the font's ascent before rounding.
+  std::string FFontKey;
+  double FAscent = 0;
   QPoint FPos;
   std::vector<QLineF> FBatch;  // fixed size, allocated once per surface
   size_t FCount = 0;

@@ -243,44 +243,52 @@ TEST(PainterSurface, TextsBetweenLinesColoursAndFontsAreThePaintersOwn) {
       {Large, clRed, TBrushStyle::bsSolid, false, true, "88", 150, 40},
       {Small, clRed, TBrushStyle::bsSolid, true, false, "1234", 5, 80},
   };
-  QImage Got = WhiteImage(220, 120), Want = WhiteImage(220, 120);
+  // Each resolution lays the texts out afresh; the second run at 96 draws them again.
   const std::uint32_t Dot = 0xff00ff00u;
-  {
-    QPainter P(&Got);
-    TPainterSurface S(P, 96, 96);
-    for (const TStep& T : Steps) {
-      P.setFont(T.Font);
-      S.SetPenColor(clGreen);
-      if (T.LineFirst) {
-        S.MoveTo(T.X, T.Y + 30);
-        S.LineTo(T.X + 40, T.Y + 30);
-      }
-      if (T.PixelsFirst) S.DrawPixels({T.X, T.Y + 30, T.X + 1, T.Y + 31}, 1, 1, &Dot);
-      S.SetFontColor(T.Colour);
-      S.SetBrushStyle(T.Brush);
-      const QFontMetrics M(T.Font, &Got);
-      EXPECT_EQ(S.TextWidth(T.Text), M.horizontalAdvance(T.Text)) << T.Text;
-      EXPECT_EQ(S.TextHeight(T.Text), M.height());
-      S.TextOut(T.X, T.Y, T.Text);
+  for (const int Dpi : {96, 144, 96}) {
+    SCOPED_TRACE(Dpi);
+    QImage Got = WhiteImage(220, 120), Want = WhiteImage(220, 120);
+    for (QImage* I : {&Got, &Want}) {
+      I->setDotsPerMeterX(qRound(Dpi / 0.0254));
+      I->setDotsPerMeterY(qRound(Dpi / 0.0254));
     }
-  }
-  {
-    QPainter P(&Want);
-    for (const TStep& T : Steps) {
-      P.setFont(T.Font);
-      P.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      if (T.LineFirst) {
-        P.setPen(QPen(QColor(0, 128, 0), 0));
-        P.drawLine(T.X, T.Y + 30, T.X + 39, T.Y + 30);
+    {
+      QPainter P(&Got);
+      TPainterSurface S(P, 96, 96);
+      for (const TStep& T : Steps) {
+        P.setFont(T.Font);
+        S.SetPenColor(clGreen);
+        if (T.LineFirst) {
+          S.MoveTo(T.X, T.Y + 30);
+          S.LineTo(T.X + 40, T.Y + 30);
+        }
+        if (T.PixelsFirst) S.DrawPixels({T.X, T.Y + 30, T.X + 1, T.Y + 31}, 1, 1, &Dot);
+        S.SetFontColor(T.Colour);
+        S.SetBrushStyle(T.Brush);
+        const QFontMetrics M(T.Font, &Got);
+        EXPECT_EQ(S.TextWidth(T.Text), M.horizontalAdvance(T.Text)) << T.Text;
+        EXPECT_EQ(S.TextHeight(T.Text), M.height());
+        S.TextOut(T.X, T.Y, T.Text);
       }
-      if (T.PixelsFirst) P.fillRect(QRect(T.X, T.Y + 30, 1, 1), QColor(0, 255, 0));
-      P.setPen(QColor(T.Colour.R, T.Colour.G, T.Colour.B));
-      P.setBackgroundMode(T.Brush == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode);
-      P.setBackground(Qt::white);
-      P.drawText(QPoint(T.X, T.Y + QFontMetrics(T.Font, &Want).ascent()), T.Text);
     }
+    {
+      QPainter P(&Want);
+      for (const TStep& T : Steps) {
+        P.setFont(T.Font);
+        P.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (T.LineFirst) {
+          P.setPen(QPen(QColor(0, 128, 0), 0));
+          P.drawLine(T.X, T.Y + 30, T.X + 39, T.Y + 30);
+        }
+        if (T.PixelsFirst) P.fillRect(QRect(T.X, T.Y + 30, 1, 1), QColor(0, 255, 0));
+        P.setPen(QColor(T.Colour.R, T.Colour.G, T.Colour.B));
+        P.setBackgroundMode(T.Brush == TBrushStyle::bsClear ? Qt::TransparentMode : Qt::OpaqueMode);
+        P.setBackground(Qt::white);
+        P.drawText(QPoint(T.X, T.Y + QFontMetrics(T.Font, &Want).ascent()), T.Text);
+      }
+    }
+    EXPECT_TRUE(Got == Want);
   }
-  EXPECT_TRUE(Got == Want);
 }
 
 TEST(KelvaneCustomControl, BorderBarsAndKeys) {
