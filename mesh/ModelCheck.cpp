@@ -88,17 +88,20 @@ struct TNoInit : THugeAllocator<T> {
 template <class T>
 using TRawVector = std::vector<T, TNoInit<T>>;
 
-// List positions by element for a vertex or triangle list: the numbers when they are
-// the positions + 1 (as loaded), else a table sorted by address. Never a map of nodes.
+// List positions by element for a vertex or triangle list, worked out from the element's
+// address where the list lies in memory as runs at a fixed step (as the pools and the
+// heap hand out a list's elements): then no list slot or element is read to find a
+// position, which in a shuffled model would be a cache miss each. Otherwise the numbers
+// when they are the positions + 1 (as loaded), else a table sorted by address. Never a
+// map of nodes.
 template <class T>
 class TPositions {
  public:
   explicit TPositions(const TObjectList& List) : FItems(static_cast<size_t>(List.Count())) {
+    for (int i = 0; i < List.Count(); ++i) FItems[i] = static_cast<const T*>(List.ObjectAt(i));
+    if (FindStretches()) return;
     bool Numbered = true;
-    for (int i = 0; i < List.Count(); ++i) {
-      FItems[i] = static_cast<const T*>(List.ObjectAt(i));
-      Numbered = Numbered && FItems[i]->Number == i + 1;
-    }
+    for (int i = 0; i < Count() && Numbered; ++i) Numbered = FItems[i]->Number == i + 1;
     if (Numbered) return;
     FSorted.reserve(FItems.size());
     for (int i = 0; i < Count(); ++i) FSorted.push_back({FItems[i], i});
@@ -108,13 +111,14 @@ class TPositions {
   const T& operator[](int i) const { return *FItems[i]; }
   // Asks for the memory that Of(P) will read, once P's own has arrived.
   void Prefetch(const T* P) const {
-    if (P == nullptr || !FSorted.empty()) return;
+    if (P == nullptr || !FStretches.empty() || !FSorted.empty()) return;
     const size_t i = size_t(P->Number) - 1;
     if (i < FItems.size()) __builtin_prefetch(&FItems[i]);
   }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
     if (P == nullptr) return -1;
+    if (!FStretches.empty()) return ByStretch(reinterpret_cast<uintptr_t>(P));
     if (FSorted.empty()) {
       const int i = P->Number - 1;
       return i >= 0 && i < Count() && FItems[i] == P ? i : -2;
@@ -128,8 +132,87 @@ class TPositions {
   static bool ByAddress(const TEntry& A, const TEntry& B) {
     return std::less<const T*>()(A.first, B.first);
   }
+  // Consecutive list elements at addresses Lo, Lo + Step, ... Hi (or the other way
+  // round: Dir -1), the one at Lo at list position First. Every address of a stretch at
+  // a whole number of steps from Lo is an element of the list, so an address there is
+  // the element's own.
+  struct TStretch {
+    uintptr_t Lo, Hi, Step;
+    int First, Dir;
+  };
+  // Stretches are found by 2 MB page of their addresses.
+  static constexpr int PageShift = 21;
+  static constexpr uintptr_t NoPage = ~uintptr_t{0};
+
+  // False (and nothing kept) when the elements lie too scattered for stretches to pay,
+  // or two stretches overlap (an element listed twice, or interleaved stretches).
+  bool FindStretches() {
+    const size_t N = FItems.size();
+    if (N == 0) return false;
+    auto At = [&](size_t i) { return reinterpret_cast<uintptr_t>(FItems[i]); };
+    const size_t Most = N / 8 + 16;
+    std::vector<TStretch> S;
+    for (size_t i = 0; i < N;) {
+      size_t j = i;
+      // A step of at most 4 KB either way, so that a stretch spans few 2 MB pages.
+      const intptr_t D = i + 1 < N ? intptr_t(At(i + 1)) - intptr_t(At(i)) : 0;
+      if (D != 0 && D >= -4096 && D <= 4096)
+        while (j + 1 < N && intptr_t(At(j + 1)) - intptr_t(At(j)) == D) ++j;
+      const bool Up = j == i || At(j) > At(i);
+      S.push_back({Up ? At(i) : At(j), Up ? At(j) : At(i),
+                   j == i ? 1 : (Up ? At(i + 1) - At(i) : At(i) - At(i + 1)), int(Up ? i : j),
+                   Up ? 1 : -1});
+      if (S.size() > Most) return false;
+      i = j + 1;
+    }
+    std::sort(S.begin(), S.end(), [](const TStretch& A, const TStretch& B) { return A.Lo < B.Lo; });
+    size_t Pages = 0;
+    for (size_t k = 0; k < S.size(); ++k) {
+      if (k > 0 && S[k].Lo <= S[k - 1].Hi) return false;
+      Pages += (S[k].Hi >> PageShift) - (S[k].Lo >> PageShift) + 1;
+    }
+    // An open-addressed table from page to the first stretch on it, at most half full.
+    // Pages of many stretches (elements scattered) would make each look-up slow.
+    size_t Size = 16;
+    while (Size < 2 * Pages) Size *= 2;
+    FPage.assign(Size, {NoPage, 0});
+    std::vector<int> OnPage(Size, 0);
+    for (size_t k = 0; k < S.size(); ++k)
+      for (uintptr_t P = S[k].Lo >> PageShift; P <= S[k].Hi >> PageShift; ++P) {
+        size_t h = Hash(P, Size);
+        while (FPage[h].first != NoPage && FPage[h].first != P) h = (h + 1) & (Size - 1);
+        if (FPage[h].first == NoPage) FPage[h] = {P, int(k)};
+        if (++OnPage[h] > 8) {
+          FPage.clear();
+          return false;
+        }
+      }
+    FStretches = std::move(S);
+    return true;
+  }
+  static size_t Hash(uintptr_t Page, size_t Size) {
+    return size_t((Page * 0x9E3779B97F4A7C15ull) >> 32) & (Size - 1);
+  }
+  int ByStretch(uintptr_t A) const {
+    const uintptr_t P = A >> PageShift;
+    size_t h = Hash(P, FPage.size());
+    while (FPage[h].first != P) {
+      if (FPage[h].first == NoPage) return -2;
+      h = (h + 1) & (FPage.size() - 1);
+    }
+    // The stretches on a page are in address order: the first that ends at or after A.
+    size_t k = size_t(FPage[h].second);
+    while (k < FStretches.size() && FStretches[k].Hi < A) ++k;
+    if (k == FStretches.size() || FStretches[k].Lo > A) return -2;
+    const TStretch& S = FStretches[k];
+    const uintptr_t Off = A - S.Lo;
+    if (Off % S.Step != 0) return -2;
+    return S.First + S.Dir * static_cast<int>(Off / S.Step);
+  }
   TRawVector<const T*> FItems;
   std::vector<TEntry> FSorted;
+  std::vector<TStretch> FStretches;
+  std::vector<std::pair<uintptr_t, int>> FPage;
 };
 
 // SideValue, with points far out scaled by a power of two first (exactly, so the sign

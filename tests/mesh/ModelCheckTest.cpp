@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -598,3 +599,135 @@ TEST(ModelCheck, CancelStopsAndProgressClimbsToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+// A model laid out in two blocks of memory (vertices, triangles), each list element in
+// the slot its layout gives it; slots left out hold elements that no list has, which a
+// triangle names as a neighbour and as a corner. The lists are emptied before the mesh
+// goes, so that it frees nothing of the blocks.
+struct TLaidOutModel {
+  TTriangleMesh Mesh;
+  std::vector<std::optional<TTriVertex>> VBlock;
+  std::vector<std::optional<TTriangle>> TBlock;
+  ~TLaidOutModel() {
+    Mesh.Triangles().TBigList::Clear();
+    Mesh.Vertices().TBigList::Clear();
+  }
+};
+
+enum class TLayout { InOrder, Backwards, EveryOther, EveryOtherBackwards, Shuffled };
+
+std::vector<size_t> SlotsOf(TLayout L, size_t N, std::mt19937& Rng) {
+  std::vector<size_t> S(N);
+  std::vector<size_t> All(2 * N + 2);
+  std::iota(All.begin(), All.end(), 0);
+  std::shuffle(All.begin(), All.end(), Rng);
+  for (size_t i = 0; i < N; ++i) switch (L) {
+      case TLayout::InOrder:
+        S[i] = i;
+        break;
+      case TLayout::Backwards:
+        S[i] = N - 1 - i;
+        break;
+      case TLayout::EveryOther:
+        S[i] = 2 * i;
+        break;
+      case TLayout::EveryOtherBackwards:
+        S[i] = 2 * (N - 1 - i);
+        break;
+      case TLayout::Shuffled:
+        S[i] = All[i];
+        break;
+    }
+  return S;
+}
+
+// The first slot no list element has: inside the run of the list's elements where
+// there are gaps, just past it otherwise.
+size_t FreeSlot(const std::vector<size_t>& Slots) {
+  std::set<size_t> Taken(Slots.begin(), Slots.end());
+  size_t s = 0;
+  while (Taken.count(s)) ++s;
+  return s;
+}
+
+// Copies Ref (vertices, corners and links by number) into M in the given layout. The
+// element Ref names that is not in its lists becomes the free slot's.
+void LayOut(const TTriangleMesh& Ref, const TTriangle& RefOutside, const TTriVertex& RefStray,
+            TLayout L, std::mt19937& Rng, TLaidOutModel& M) {
+  const TTriVertices& RV = Ref.Vertices();
+  const TTriangles& RT = Ref.Triangles();
+  const size_t NV = size_t(RV.Count()), NT = size_t(RT.Count());
+  const std::vector<size_t> VS = SlotsOf(L, NV, Rng), TS = SlotsOf(L, NT, Rng);
+  M.VBlock = std::vector<std::optional<TTriVertex>>(2 * NV + 2);
+  M.TBlock = std::vector<std::optional<TTriangle>>(2 * NT + 2);
+  auto Copy = [](std::optional<TTriVertex>& Slot, const TTriVertex& R) {
+    Slot.emplace(R.X, R.Y, R.Z);
+    Slot->Number = R.Number;
+    return &*Slot;
+  };
+  TTriVertex* Stray = Copy(M.VBlock[FreeSlot(VS)], RefStray);
+  TTriangle* Outside = &M.TBlock[FreeSlot(TS)].emplace();
+  for (size_t i = 0; i < NV; ++i) M.Mesh.Vertices().Add(Copy(M.VBlock[VS[i]], *RV.Vertex(int(i))));
+  for (size_t i = 0; i < NT; ++i) M.TBlock[TS[i]].emplace();
+  auto V = [&](const TTriVertex* R) {
+    return R == &RefStray ? Stray : &*M.VBlock[VS[size_t(R->Number) - 1]];
+  };
+  auto T = [&](const TTriangle* R) -> TTriangle* {
+    if (R == nullptr) return nullptr;
+    return R == &RefOutside ? Outside : &*M.TBlock[TS[size_t(R->Number) - 1]];
+  };
+  for (size_t i = 0; i < NT; ++i) {
+    const TTriangle& R = *RT.Triangle(int(i));
+    TTriangle& X = *T(&R);
+    X.Number = R.Number;
+    for (int K = 1; K <= 3; ++K) {
+      X.SetVertex(K, V(R.Vertex(K)));
+      X.SetNeighbour(K, T(R.Neighbour(K)));
+    }
+    M.Mesh.Triangles().Add(&X);
+  }
+  for (int K = 1; K <= 3; ++K) Outside->SetVertex(K, V(RefOutside.Vertex(K)));
+  M.Mesh.InvalidateIndex();
+}
+}  // namespace
+
+// Where the elements lie in memory (in list order, backwards, with gaps holding elements
+// of no list, scattered) changes nothing of what is found, nor the order.
+TEST(ModelCheck, FindingsDoNotDependOnWhereTheElementsLie) {
+  TModel Ref;
+  FillGrid(Ref.Mesh, 5, 4, E0, N0, 10, false);
+  TTriVertices& RV = Ref.Mesh.Vertices();
+  TTriangles& RT = Ref.Mesh.Triangles();
+  // A near copy of a vertex used by a free triangle, and a vertex no triangle uses.
+  RV.Add(new TTriVertex(RV.Vertex(7)->X + 0.0005, RV.Vertex(7)->Y, RV.Vertex(7)->Z));
+  RV.Add(new TTriVertex(E0 - 30, N0, 0));
+  RT.Add(new TTriangle(RV.Vertex(RV.Count() - 2), RV.Vertex(0), RV.Vertex(5)));
+  for (int i = 0; i < RV.Count(); ++i) RV.Vertex(i)->Number = i + 1;
+  for (int i = 0; i < RT.Count(); ++i) RT.Triangle(i)->Number = i + 1;
+  // Elements of no list: a neighbour and a corner.
+  TTriVertex Stray(E0 + 15, N0 + 55, 3);
+  TTriangle Outside(RV.Vertex(0), RV.Vertex(1), RV.Vertex(8));
+  RT.Triangle(3)->SetNeighbour(2, &Outside);
+  RT.Triangle(10)->SetVertex(3, &Stray);
+  Ref.Mesh.InvalidateIndex();
+  Ref.ListOpenTriangles();
+  THealthLimits L;
+  L.MinEasting = E0 - 100, L.MaxEasting = E0 + 200, L.MinNorthing = N0 - 100,
+  L.MaxNorthing = N0 + 200;
+  std::vector<TModelFinding> Want;
+  ASSERT_TRUE(CheckModelFully(L, Ref.Mesh, Ref.Input, Want));
+  const std::string WantCsv = FindingsCsv(Want);
+  for (const char* Kind :
+       {"Plan overlap", "One-way link", "Unused vertex", "Near-duplicate vertex"})
+    EXPECT_NE(WantCsv.find(Kind), std::string::npos) << Kind;
+  std::mt19937 Rng(5);
+  for (const TLayout Layout : {TLayout::InOrder, TLayout::Backwards, TLayout::EveryOther,
+                               TLayout::EveryOtherBackwards, TLayout::Shuffled}) {
+    TLaidOutModel M;
+    LayOut(Ref.Mesh, Outside, Stray, Layout, Rng, M);
+    std::vector<TModelFinding> Got;
+    EXPECT_TRUE(CheckModelFully(L, M.Mesh, Ref.Input, Got));
+    EXPECT_EQ(FindingsCsv(Got), WantCsv) << "layout " << int(Layout);
+  }
+}
