@@ -638,22 +638,36 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  TRawVector<char> Used(NV, 0);
-  TRawVector<int> Start(size_t(NV) + 1, 0);
-  for (size_t c = 0; c < 3 * size_t(NT); ++c) {
-    const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
-    if (V >= 0) Used[V] = 1;
-    if (V >= 0 && W >= 0 && V != W) ++Start[std::min(V, W) + 1];
-  }
-  for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
+  TRawVector<char> Used(NV);
+  TRawVector<int> Start(size_t(NV) + 1);
+  TRawVector<int> Fill(NV);
+  Start[0] = 0;
+  // The counting sort by ranges of vertices, each range on its own thread reading all
+  // the corners: no two threads write the same place, and each group holds its sides in
+  // triangle order, as a single pass gives.
+  const size_t Ranges = std::clamp<size_t>(size_t(NV) / 4096, 1, 2 * size_t(TaskThreads()));
+  auto EachSide = [&](size_t r, auto Side) {
+    const int Lo = int(size_t(NV) * r / Ranges), Hi = int(size_t(NV) * (r + 1) / Ranges);
+    for (size_t t = 0; t < size_t(NT); ++t)
+      for (int K = 0; K < 3; ++K) {
+        const int V = F.Corner[3 * t + K], W = F.Corner[3 * t + (K + 1) % 3];
+        if (V >= Lo && V < Hi) Used[V] = 1;
+        const int Low = std::min(V, W);
+        if (Low >= Lo && Low < Hi && V != W) Side(Low, std::max(V, W));
+      }
+  };
+  RunTasks(Ranges, [&](size_t r) {
+    const size_t Lo = size_t(NV) * r / Ranges, Hi = size_t(NV) * (r + 1) / Ranges;
+    std::fill(Used.begin() + Lo, Used.begin() + Hi, 0);
+    std::fill(Start.begin() + Lo + 1, Start.begin() + Hi + 1, 0);
+    EachSide(r, [&](int Low, int) { ++Start[Low + 1]; });
+  });
+  if (Run.Cancelled()) return false;
+  for (int v = 0; v < NV; ++v) Fill[v] = Start[v], Start[v + 1] += Start[v];
   TRawVector<int> Far(Start[NV]);
-  {
-    TRawVector<int> Fill(Start.begin(), Start.end() - 1);
-    for (size_t c = 0; c < 3 * size_t(NT); ++c) {
-      const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
-      if (V >= 0 && W >= 0 && V != W) Far[Fill[std::min(V, W)]++] = std::max(V, W);
-    }
-  }
+  RunTasks(Ranges,
+           [&](size_t r) { EachSide(r, [&](int Low, int High) { Far[Fill[Low]++] = High; }); });
+  if (Run.Cancelled()) return false;
   std::vector<std::vector<TModelFinding>> Found;
   if (!RunChunks(Run, NV, 60, 75, Found, [&](size_t B, size_t E, auto& Out) {
         for (size_t v = B; v < E; ++v) {
@@ -706,6 +720,30 @@ bool CheckLinks(const TFlatMesh& F, TRun& Run) {
   return true;
 }
 
+// Sorts by a total order (so the result is that of any sort): parts sorted on the
+// cores, then merged in pairs, the pairs of a round on the cores too.
+template <class T, class TLess>
+void SortOnAllCores(TRawVector<T>& Items, TLess Less) {
+  const size_t N = Items.size();
+  size_t Parts = 1;
+  while (Parts < 2 * size_t(TaskThreads()) && N / (2 * Parts) >= 4096) Parts *= 2;
+  auto Bound = [&](size_t p) { return N * p / Parts; };
+  RunTasks(Parts, [&](size_t p) {
+    std::sort(Items.begin() + Bound(p), Items.begin() + Bound(p + 1), Less);
+  });
+  if (Parts == 1) return;
+  TRawVector<T> Other(N);
+  for (size_t Width = 1; Width < Parts; Width *= 2) {
+    RunTasks(Parts / (2 * Width), [&](size_t m) {
+      const size_t B = Bound(2 * Width * m), M = Bound(2 * Width * m + Width),
+                   E = Bound(2 * Width * (m + 1));
+      std::merge(Items.begin() + B, Items.begin() + M, Items.begin() + M, Items.begin() + E,
+                 Other.begin() + B, Less);
+    });
+    Items.swap(Other);
+  }
+}
+
 // Sorted by column of width MergeTolerance, then by northing: near vertices lie in the
 // same or the next column, a short way apart in the order.
 bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
@@ -725,7 +763,7 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
   auto Less = [](const TKey& A, const TKey& B) {
     return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
   };
-  std::sort(Keys.begin(), Keys.end(), Less);
+  SortOnAllCores(Keys, Less);
   if (Run.Cancelled()) return false;
   auto Near = [&](const TKey& A, const TKey& B) {
     const TPoint3D &P = F.Point[A.V], &Q = F.Point[B.V];

@@ -731,3 +731,100 @@ TEST(ModelCheck, FindingsDoNotDependOnWhereTheElementsLie) {
     EXPECT_EQ(FindingsCsv(Got), WantCsv) << "layout " << int(Layout);
   }
 }
+
+// Sides, unused vertices and near duplicates on a model large enough that their sorts
+// are split between threads: exactly what a count in a map and a search of each column
+// find, in the same order. Faults sit all over the vertex list, so in every part.
+TEST(ModelCheck, LargeModelSidesAndDuplicatesMatchACountInAMap) {
+  const int Cols = 185, Rows = 185;
+  std::vector<TXYZ> P;
+  std::vector<int> GridAt;  // grid point -> list position
+  std::mt19937 Rng(3);
+  for (int r = 0; r <= Rows; ++r)
+    for (int c = 0; c <= Cols; ++c) {
+      // Strays between the grid's vertices, near copies of some, far copies of others.
+      if (Rng() % 997 == 0) P.push_back({E0 - 500 - double(P.size()), N0, 0});
+      GridAt.push_back(int(P.size()));
+      P.push_back({E0 + 10 * c, N0 + 10 * r, double(c % 7)});
+      if (Rng() % 499 == 0)
+        P.push_back({E0 + 10 * c + 0.0005, N0 + 10 * r - 0.0007, double(c % 7)});
+    }
+  auto At = [&](int c, int r) { return GridAt[r * (Cols + 1) + c]; };
+  std::vector<std::array<int, 3>> C;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      C.push_back({At(c, r), At(c + 1, r), At(c + 1, r + 1)});
+      C.push_back({At(c, r), At(c + 1, r + 1), At(c, r + 1)});
+      // A third and fourth triangle on some sides.
+      if (Rng() % 401 == 0) C.push_back({At(c, r), At(c + 1, r), At(c, r + 1)});
+      if (Rng() % 1601 == 0) C.push_back({At(c + 1, r + 1), At(c, r), At(c, r + 1)});
+    }
+  TModel M;
+  FillMesh(M.Mesh, P, C);
+  M.ListOpenTriangles();
+  ASSERT_GT(M.Mesh.Vertices().Count(), 8 * 4096);
+
+  const TTriVertices& V = M.Mesh.Vertices();
+  const int NV = V.Count();
+  std::vector<TModelFinding> Want;
+  auto Add = [&](TFindingKind K, int Ver, double X, double Y, std::string D) {
+    Want.push_back({K, FindingKindName(K), 0, Ver, X, Y, std::move(D)});
+  };
+  std::map<std::pair<int, int>, int> Sides;
+  std::set<int> Used;
+  for (const auto& T : C)
+    for (int K = 0; K < 3; ++K) {
+      const int A = T[K], B = T[(K + 1) % 3];
+      Used.insert(A);
+      ++Sides[{std::min(A, B), std::max(A, B)}];
+    }
+  for (int v = 0; v < NV; ++v) {
+    if (!Used.count(v)) {
+      Add(TFindingKind::UnusedVertex, v + 1, P[v].X, P[v].Y, "no triangle uses it");
+      continue;
+    }
+    for (auto It = Sides.lower_bound({v, 0}); It != Sides.end() && It->first.first == v; ++It)
+      if (It->second >= 3) {
+        const TXYZ& Q = P[It->first.second];
+        Add(TFindingKind::NonManifoldSide, v + 1, (P[v].X + Q.X) / 2, (P[v].Y + Q.Y) / 2,
+            "side to vertex " + std::to_string(It->first.second + 1) + " is used by " +
+                std::to_string(It->second) + " triangles");
+      }
+  }
+  // Near duplicates in (column, northing, number) order, each naming the first near
+  // vertex after it in its column, else the first in the next column.
+  std::map<double, std::vector<std::pair<double, int>>> Columns;
+  for (int v = 0; v < NV; ++v)
+    Columns[std::floor(P[v].X / (0.001 * 1.0078125))].push_back({P[v].Y, v});
+  auto Near = [&](int a, int b) {
+    return std::fabs(P[a].X - P[b].X) <= 0.001 && std::fabs(P[a].Y - P[b].Y) <= 0.001 &&
+           std::fabs(P[a].Z - P[b].Z) <= 0.001;
+  };
+  for (auto& [Col, Keys] : Columns) std::sort(Keys.begin(), Keys.end());
+  for (const auto& [Col, Keys] : Columns)
+    for (size_t a = 0; a < Keys.size(); ++a) {
+      const int A = Keys[a].second;
+      int Match = -1;
+      for (size_t b = a + 1; b < Keys.size() && Match < 0; ++b)
+        if (Near(A, Keys[b].second)) Match = Keys[b].second;
+      const auto Next = Columns.find(Col + 1);
+      if (Next != Columns.end())
+        for (size_t b = 0; b < Next->second.size() && Match < 0; ++b)
+          if (Near(A, Next->second[b].second)) Match = Next->second[b].second;
+      if (Match >= 0)
+        Add(TFindingKind::NearDuplicateVertex, A + 1, P[A].X, P[A].Y,
+            "within 0.001 of vertex " + std::to_string(Match + 1) + " (a missed merge)");
+    }
+
+  std::vector<TModelFinding> Got;
+  for (const TModelFinding& F : M.Check())
+    if (F.Kind == TFindingKind::UnusedVertex || F.Kind == TFindingKind::NonManifoldSide ||
+        F.Kind == TFindingKind::NearDuplicateVertex)
+      Got.push_back(F);
+  std::map<TFindingKind, int> Seen;
+  for (const TModelFinding& F : Want) ++Seen[F.Kind];
+  EXPECT_GE(Seen[TFindingKind::UnusedVertex], 5);
+  EXPECT_GE(Seen[TFindingKind::NonManifoldSide], 5);
+  EXPECT_GE(Seen[TFindingKind::NearDuplicateVertex], 5);
+  EXPECT_EQ(FindingsCsv(Got), FindingsCsv(Want));
+}
