@@ -454,19 +454,32 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const TRawVector<signed char>& Sign = F.Sign;
   const TRawVector<TBox>& Box = F.Box;
   std::vector<char> None;
-  // The extents, and the mean box size (of halves, summed as shares, so nothing overflows).
   int Kept = 0;
   for (int t = 0; t < N; ++t) Kept += Sign[t] != 0;
   if (Kept < 2) return true;
+  // The extents, and the mean box size (of halves, summed as shares, so nothing
+  // overflows), by chunks on the cores, the chunks' sums added in chunk order.
+  struct TSums {
+    double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Half[2] = {0, 0};
+  };
+  std::vector<TSums> Sums;
+  if (!RunChunks(Run, size_t(N), 20, 20, Sums, [&](size_t B, size_t E, TSums& S) {
+        for (size_t t = B; t < E; ++t) {
+          if (Sign[t] == 0) continue;
+          const TBox& X = Box[t];
+          S.Lo[0] = std::min(S.Lo[0], X.MinX), S.Lo[1] = std::min(S.Lo[1], X.MinY);
+          S.Hi[0] = std::max(S.Hi[0], X.MaxX), S.Hi[1] = std::max(S.Hi[1], X.MaxY);
+          S.Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
+          S.Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
+        }
+      }))
+    return false;
   double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Mean[2] = {0, 0};
-  for (int t = 0; t < N; ++t) {
-    if (Sign[t] == 0) continue;
-    const TBox& X = Box[t];
-    Lo[0] = std::min(Lo[0], X.MinX), Lo[1] = std::min(Lo[1], X.MinY);
-    Hi[0] = std::max(Hi[0], X.MaxX), Hi[1] = std::max(Hi[1], X.MaxY);
-    Mean[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
-    Mean[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
-  }
+  for (const TSums& S : Sums)
+    for (int A = 0; A < 2; ++A) {
+      Lo[A] = std::min(Lo[A], S.Lo[A]), Hi[A] = std::max(Hi[A], S.Hi[A]);
+      Mean[A] += S.Half[A];
+    }
   double Cells[2];
   for (int A = 0; A < 2; ++A) {
     const double Width = Hi[A] * 0.5 - Lo[A] * 0.5;
@@ -638,35 +651,45 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  TRawVector<char> Used(NV);
-  TRawVector<int> Start(size_t(NV) + 1);
-  TRawVector<int> Fill(NV);
-  Start[0] = 0;
   // The counting sort by ranges of vertices, each range on its own thread reading all
   // the corners: no two threads write the same place, and each group holds its sides in
-  // triangle order, as a single pass gives.
-  const size_t Ranges = std::clamp<size_t>(size_t(NV) / 4096, 1, 2 * size_t(TaskThreads()));
+  // triangle order, as a single pass gives. Without branches (whether a vertex is in the
+  // range is a coin toss in a shuffled model): the writes for vertices out of the range
+  // go to a spare slot of the range's own, past the end of the arrays.
+  const size_t Ranges = std::clamp<size_t>(size_t(NV) / 4096, 1, TaskThreads());
+  TRawVector<char> Used(NV + Ranges);
+  TRawVector<int> Start(NV + Ranges + 1), Fill(NV + Ranges);
   auto EachSide = [&](size_t r, auto Side) {
-    const int Lo = int(size_t(NV) * r / Ranges), Hi = int(size_t(NV) * (r + 1) / Ranges);
+    const unsigned Lo = unsigned(size_t(NV) * r / Ranges),
+                   Width = unsigned(size_t(NV) * (r + 1) / Ranges) - Lo, Spare = unsigned(NV + r);
     for (size_t t = 0; t < size_t(NT); ++t)
       for (int K = 0; K < 3; ++K) {
+        // No vertex (-1, -2) is out of every range too.
         const int V = F.Corner[3 * t + K], W = F.Corner[3 * t + (K + 1) % 3];
-        if (V >= Lo && V < Hi) Used[V] = 1;
-        const int Low = std::min(V, W);
-        if (Low >= Lo && Low < Hi && V != W) Side(Low, std::max(V, W));
+        Used[unsigned(V) - Lo < Width ? unsigned(V) : Spare] = 1;
+        const unsigned Low = unsigned(std::min(V, W));
+        const bool In = Low - Lo < Width && V != W;
+        Side(In ? Low : Spare, unsigned(std::max(V, W)), int(In));
       }
   };
   RunTasks(Ranges, [&](size_t r) {
     const size_t Lo = size_t(NV) * r / Ranges, Hi = size_t(NV) * (r + 1) / Ranges;
     std::fill(Used.begin() + Lo, Used.begin() + Hi, 0);
     std::fill(Start.begin() + Lo + 1, Start.begin() + Hi + 1, 0);
-    EachSide(r, [&](int Low, int) { ++Start[Low + 1]; });
+    Start[NV + r + 1] = 0;
+    EachSide(r, [&](unsigned Low, unsigned, int In) { Start[Low + 1] += In; });
   });
   if (Run.Cancelled()) return false;
+  Start[0] = 0;
   for (int v = 0; v < NV; ++v) Fill[v] = Start[v], Start[v + 1] += Start[v];
-  TRawVector<int> Far(Start[NV]);
-  RunTasks(Ranges,
-           [&](size_t r) { EachSide(r, [&](int Low, int High) { Far[Fill[Low]++] = High; }); });
+  for (size_t r = 0; r < Ranges; ++r) Fill[NV + r] = Start[NV] + int(r);
+  TRawVector<int> Far(Start[NV] + Ranges);
+  RunTasks(Ranges, [&](size_t r) {
+    EachSide(r, [&](unsigned Low, unsigned High, int In) {
+      Far[size_t(Fill[Low])] = int(High);
+      Fill[Low] += In;
+    });
+  });
   if (Run.Cancelled()) return false;
   std::vector<std::vector<TModelFinding>> Found;
   if (!RunChunks(Run, NV, 60, 75, Found, [&](size_t B, size_t E, auto& Out) {
@@ -752,14 +775,19 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
     double Col, Y;
     int V;
   };
-  TRawVector<TKey> Keys;
-  Keys.reserve(N);
-  for (int i = 0; i < N; ++i) {
-    const TPoint3D& V = F.Point[i];
-    if (std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z))
-      Keys.push_back({std::floor(V.X / ColumnWidth), V.Y, i});
-  }
-  if (Run.Cancelled()) return false;
+  // A key per vertex on the cores; the vertices beyond any number are then left out.
+  TRawVector<TKey> Keys(static_cast<size_t>(N));
+  std::vector<char> None;
+  if (!RunChunks(Run, size_t(N), 82, 82, None, [&](size_t B, size_t E, char&) {
+        for (size_t i = B; i < E; ++i) {
+          const TPoint3D& V = F.Point[i];
+          const bool Finite = std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+          Keys[i] = {std::floor(V.X / ColumnWidth), V.Y, Finite ? int(i) : -1};
+        }
+      }))
+    return false;
+  Keys.erase(std::remove_if(Keys.begin(), Keys.end(), [](const TKey& K) { return K.V < 0; }),
+             Keys.end());
   auto Less = [](const TKey& A, const TKey& B) {
     return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
   };
