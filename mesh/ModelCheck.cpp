@@ -422,6 +422,45 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
   return TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)};
 }
 
+// A counting sort of the items 0..Count into Groups groups that keeps each group's
+// items in order: Out[Start[g]] .. Out[Start[g + 1] - 1] are the values of group g's
+// items. Group(i) is the item's group, Groups or more for none. On the cores by ranges
+// of groups, each range reading all the items and writing only its own groups, so the
+// result does not depend on the threads; without branches (whether an item is in a
+// range is a coin toss in a shuffled model): the writes for items of other ranges go to
+// a spare slot of the range's own, past the end of the arrays.
+template <class TGroup, class TValue>
+void GroupInOrder(size_t Count, size_t Groups, TGroup Group, TValue Value, TRawVector<int>& Start,
+                  TRawVector<int>& Out) {
+  const size_t Ranges = std::clamp<size_t>(Groups / 4096, 1, TaskThreads());
+  auto Each = [&](size_t r, auto Put) {
+    const size_t Lo = Groups * r / Ranges, Width = Groups * (r + 1) / Ranges - Lo;
+    for (size_t i = 0; i < Count; ++i) {
+      const size_t G = Group(i);
+      const bool In = G - Lo < Width;
+      Put(In ? G : Groups + r, i, int(In));
+    }
+  };
+  Start.resize(Groups + Ranges + 1);
+  RunTasks(Ranges, [&](size_t r) {
+    std::fill(Start.begin() + Groups * r / Ranges + 1,
+              Start.begin() + Groups * (r + 1) / Ranges + 1, 0);
+    Start[Groups + r + 1] = 0;
+    Each(r, [&](size_t G, size_t, int In) { Start[G + 1] += In; });
+  });
+  TRawVector<int> Fill(Groups + Ranges);
+  Start[0] = 0;
+  for (size_t g = 0; g < Groups; ++g) Fill[g] = Start[g], Start[g + 1] += Start[g];
+  for (size_t r = 0; r < Ranges; ++r) Fill[Groups + r] = Start[Groups] + int(r);
+  Out.resize(size_t(Start[Groups]) + Ranges);
+  RunTasks(Ranges, [&](size_t r) {
+    Each(r, [&](size_t G, size_t i, int In) {
+      Out[size_t(Fill[G])] = Value(i);
+      Fill[G] += In;
+    });
+  });
+}
+
 // One axis of the overlap grid over [Lo, Hi]. Works on halves, so that no difference
 // overflows near the largest double; the cell of a coordinate never decreases as it
 // grows, so a box covers a range of cells and two boxes that meet share one.
@@ -504,7 +543,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   // listed in the same or neighbouring cells, and each such pair is tested from one
   // side of that neighbourhood. The larger boxes are listed again in every cell they
   // cover, and their pairs are tested only in that cell of the intersection.
-  TRawVector<int> Begin(NC + 1);
+  TRawVector<int> Begin;
   TRawVector<TItem> Item(static_cast<size_t>(Kept));
   TRawVector<unsigned char> Small(static_cast<size_t>(Kept));
   {
@@ -514,18 +553,11 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
-    std::fill(Begin.begin(), Begin.end(), 0);
-    for (int t = 0; t < N; ++t)
-      if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
-    for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
-    TRawVector<int> Order(static_cast<size_t>(Kept));
-    {
-      TRawVector<int> Fill(Begin.begin(), Begin.end() - 1);
-      for (int t = 0; t < N; ++t) {
-        if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Fill[Cell[t + 16]]], 1);
-        if (Cell[t] >= 0) Order[Fill[Cell[t]]++] = t;
-      }
-    }
+    TRawVector<int> Order;
+    GroupInOrder(
+        size_t(N), NC, [&](size_t t) { return size_t(unsigned(Cell[t])); },
+        [](size_t t) { return int(t); }, Begin, Order);
+    if (Run.Cancelled()) return false;
     if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
           for (size_t k = B; k < E; ++k) {
             // Boxes in cell order are a gather from all over the list: asked for ahead.
@@ -651,45 +683,30 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  // The counting sort by ranges of vertices, each range on its own thread reading all
-  // the corners: no two threads write the same place, and each group holds its sides in
-  // triangle order, as a single pass gives. Without branches (whether a vertex is in the
-  // range is a coin toss in a shuffled model): the writes for vertices out of the range
-  // go to a spare slot of the range's own, past the end of the arrays.
-  const size_t Ranges = std::clamp<size_t>(size_t(NV) / 4096, 1, TaskThreads());
-  TRawVector<char> Used(NV + Ranges);
-  TRawVector<int> Start(NV + Ranges + 1), Fill(NV + Ranges);
-  auto EachSide = [&](size_t r, auto Side) {
-    const unsigned Lo = unsigned(size_t(NV) * r / Ranges),
-                   Width = unsigned(size_t(NV) * (r + 1) / Ranges) - Lo, Spare = unsigned(NV + r);
-    for (size_t t = 0; t < size_t(NT); ++t)
-      for (int K = 0; K < 3; ++K) {
-        // No vertex (-1, -2) is out of every range too.
-        const int V = F.Corner[3 * t + K], W = F.Corner[3 * t + (K + 1) % 3];
-        Used[unsigned(V) - Lo < Width ? unsigned(V) : Spare] = 1;
-        const unsigned Low = unsigned(std::min(V, W));
-        const bool In = Low - Lo < Width && V != W;
-        Side(In ? Low : Spare, unsigned(std::max(V, W)), int(In));
-      }
-  };
-  RunTasks(Ranges, [&](size_t r) {
-    const size_t Lo = size_t(NV) * r / Ranges, Hi = size_t(NV) * (r + 1) / Ranges;
-    std::fill(Used.begin() + Lo, Used.begin() + Hi, 0);
-    std::fill(Start.begin() + Lo + 1, Start.begin() + Hi + 1, 0);
-    Start[NV + r + 1] = 0;
-    EachSide(r, [&](unsigned Low, unsigned, int In) { Start[Low + 1] += In; });
-  });
-  if (Run.Cancelled()) return false;
-  Start[0] = 0;
-  for (int v = 0; v < NV; ++v) Fill[v] = Start[v], Start[v + 1] += Start[v];
-  for (size_t r = 0; r < Ranges; ++r) Fill[NV + r] = Start[NV] + int(r);
-  TRawVector<int> Far(Start[NV] + Ranges);
-  RunTasks(Ranges, [&](size_t r) {
-    EachSide(r, [&](unsigned Low, unsigned High, int In) {
-      Far[size_t(Fill[Low])] = int(High);
-      Fill[Low] += In;
-    });
-  });
+  // Marked from any thread: the same value, with plain stores.
+  TRawVector<char> Used(NV);
+  std::fill(Used.begin(), Used.end(), 0);
+  std::vector<char> None;
+  if (!RunChunks(Run, 3 * size_t(NT), 60, 60, None, [&](size_t B, size_t E, char&) {
+        for (size_t c = B; c < E; ++c)
+          if (F.Corner[c] >= 0)
+            std::atomic_ref<char>(Used[F.Corner[c]]).store(1, std::memory_order_relaxed);
+      }))
+    return false;
+  // Side c joins corner c and the next corner of its triangle.
+  auto Ends = [&](size_t c) { return std::pair{F.Corner[c], F.Corner[c - c % 3 + (c + 1) % 3]}; };
+  TRawVector<int> Start, Far;
+  GroupInOrder(
+      3 * size_t(NT), size_t(NV),
+      [&](size_t c) {
+        const auto [V, W] = Ends(c);
+        return V == W ? size_t(NV) : size_t(unsigned(std::min(V, W)));
+      },
+      [&](size_t c) {
+        const auto [V, W] = Ends(c);
+        return std::max(V, W);
+      },
+      Start, Far);
   if (Run.Cancelled()) return false;
   std::vector<std::vector<TModelFinding>> Found;
   if (!RunChunks(Run, NV, 60, 75, Found, [&](size_t B, size_t E, auto& Out) {
