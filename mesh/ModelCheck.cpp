@@ -88,17 +88,20 @@ struct TNoInit : THugeAllocator<T> {
 template <class T>
 using TRawVector = std::vector<T, TNoInit<T>>;
 
-// List positions by element for a vertex or triangle list: the numbers when they are
-// the positions + 1 (as loaded), else a table sorted by address. Never a map of nodes.
+// List positions by element for a vertex or triangle list, worked out from the element's
+// address where the list lies in memory as runs at a fixed step (as the pools and the
+// heap hand out a list's elements): then no list slot or element is read to find a
+// position, which in a shuffled model would be a cache miss each. Otherwise the numbers
+// when they are the positions + 1 (as loaded), else a table sorted by address. Never a
+// map of nodes.
 template <class T>
 class TPositions {
  public:
   explicit TPositions(const TObjectList& List) : FItems(static_cast<size_t>(List.Count())) {
+    for (int i = 0; i < List.Count(); ++i) FItems[i] = static_cast<const T*>(List.ObjectAt(i));
+    if (FindStretches()) return;
     bool Numbered = true;
-    for (int i = 0; i < List.Count(); ++i) {
-      FItems[i] = static_cast<const T*>(List.ObjectAt(i));
-      Numbered = Numbered && FItems[i]->Number == i + 1;
-    }
+    for (int i = 0; i < Count() && Numbered; ++i) Numbered = FItems[i]->Number == i + 1;
     if (Numbered) return;
     FSorted.reserve(FItems.size());
     for (int i = 0; i < Count(); ++i) FSorted.push_back({FItems[i], i});
@@ -108,13 +111,14 @@ class TPositions {
   const T& operator[](int i) const { return *FItems[i]; }
   // Asks for the memory that Of(P) will read, once P's own has arrived.
   void Prefetch(const T* P) const {
-    if (P == nullptr || !FSorted.empty()) return;
+    if (P == nullptr || !FStretches.empty() || !FSorted.empty()) return;
     const size_t i = size_t(P->Number) - 1;
     if (i < FItems.size()) __builtin_prefetch(&FItems[i]);
   }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
     if (P == nullptr) return -1;
+    if (!FStretches.empty()) return ByStretch(reinterpret_cast<uintptr_t>(P));
     if (FSorted.empty()) {
       const int i = P->Number - 1;
       return i >= 0 && i < Count() && FItems[i] == P ? i : -2;
@@ -128,8 +132,87 @@ class TPositions {
   static bool ByAddress(const TEntry& A, const TEntry& B) {
     return std::less<const T*>()(A.first, B.first);
   }
+  // Consecutive list elements at addresses Lo, Lo + Step, ... Hi (or the other way
+  // round: Dir -1), the one at Lo at list position First. Every address of a stretch at
+  // a whole number of steps from Lo is an element of the list, so an address there is
+  // the element's own.
+  struct TStretch {
+    uintptr_t Lo, Hi, Step;
+    int First, Dir;
+  };
+  // Stretches are found by 2 MB page of their addresses.
+  static constexpr int PageShift = 21;
+  static constexpr uintptr_t NoPage = ~uintptr_t{0};
+
+  // False (and nothing kept) when the elements lie too scattered for stretches to pay,
+  // or two stretches overlap (an element listed twice, or interleaved stretches).
+  bool FindStretches() {
+    const size_t N = FItems.size();
+    if (N == 0) return false;
+    auto At = [&](size_t i) { return reinterpret_cast<uintptr_t>(FItems[i]); };
+    const size_t Most = N / 8 + 16;
+    std::vector<TStretch> S;
+    for (size_t i = 0; i < N;) {
+      size_t j = i;
+      // A step of at most 4 KB either way, so that a stretch spans few 2 MB pages.
+      const intptr_t D = i + 1 < N ? intptr_t(At(i + 1)) - intptr_t(At(i)) : 0;
+      if (D != 0 && D >= -4096 && D <= 4096)
+        while (j + 1 < N && intptr_t(At(j + 1)) - intptr_t(At(j)) == D) ++j;
+      const bool Up = j == i || At(j) > At(i);
+      S.push_back({Up ? At(i) : At(j), Up ? At(j) : At(i),
+                   j == i ? 1 : (Up ? At(i + 1) - At(i) : At(i) - At(i + 1)), int(Up ? i : j),
+                   Up ? 1 : -1});
+      if (S.size() > Most) return false;
+      i = j + 1;
+    }
+    std::sort(S.begin(), S.end(), [](const TStretch& A, const TStretch& B) { return A.Lo < B.Lo; });
+    size_t Pages = 0;
+    for (size_t k = 0; k < S.size(); ++k) {
+      if (k > 0 && S[k].Lo <= S[k - 1].Hi) return false;
+      Pages += (S[k].Hi >> PageShift) - (S[k].Lo >> PageShift) + 1;
+    }
+    // An open-addressed table from page to the first stretch on it, at most half full.
+    // Pages of many stretches (elements scattered) would make each look-up slow.
+    size_t Size = 16;
+    while (Size < 2 * Pages) Size *= 2;
+    FPage.assign(Size, {NoPage, 0});
+    std::vector<int> OnPage(Size, 0);
+    for (size_t k = 0; k < S.size(); ++k)
+      for (uintptr_t P = S[k].Lo >> PageShift; P <= S[k].Hi >> PageShift; ++P) {
+        size_t h = Hash(P, Size);
+        while (FPage[h].first != NoPage && FPage[h].first != P) h = (h + 1) & (Size - 1);
+        if (FPage[h].first == NoPage) FPage[h] = {P, int(k)};
+        if (++OnPage[h] > 8) {
+          FPage.clear();
+          return false;
+        }
+      }
+    FStretches = std::move(S);
+    return true;
+  }
+  static size_t Hash(uintptr_t Page, size_t Size) {
+    return size_t((Page * 0x9E3779B97F4A7C15ull) >> 32) & (Size - 1);
+  }
+  int ByStretch(uintptr_t A) const {
+    const uintptr_t P = A >> PageShift;
+    size_t h = Hash(P, FPage.size());
+    while (FPage[h].first != P) {
+      if (FPage[h].first == NoPage) return -2;
+      h = (h + 1) & (FPage.size() - 1);
+    }
+    // The stretches on a page are in address order: the first that ends at or after A.
+    size_t k = size_t(FPage[h].second);
+    while (k < FStretches.size() && FStretches[k].Hi < A) ++k;
+    if (k == FStretches.size() || FStretches[k].Lo > A) return -2;
+    const TStretch& S = FStretches[k];
+    const uintptr_t Off = A - S.Lo;
+    if (Off % S.Step != 0) return -2;
+    return S.First + S.Dir * static_cast<int>(Off / S.Step);
+  }
   TRawVector<const T*> FItems;
   std::vector<TEntry> FSorted;
+  std::vector<TStretch> FStretches;
+  std::vector<std::pair<uintptr_t, int>> FPage;
 };
 
 // SideValue, with points far out scaled by a power of two first (exactly, so the sign
@@ -310,6 +393,45 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
   return TModelFinding{Kind, FindingKindName(Kind), Triangle, Vertex, X, Y, std::move(Detail)};
 }
 
+// A counting sort of the items 0..Count into Groups groups that keeps each group's
+// items in order: Out[Start[g]] .. Out[Start[g + 1] - 1] are the values of group g's
+// items. Group(i) is the item's group, Groups or more for none. On the cores by ranges
+// of groups, each range reading all the items and writing only its own groups, so the
+// result does not depend on the threads; without branches (whether an item is in a
+// range is a coin toss in a shuffled model): the writes for items of other ranges go to
+// a spare slot of the range's own, past the end of the arrays.
+template <class TGroup, class TValue>
+void GroupInOrder(size_t Count, size_t Groups, TGroup Group, TValue Value, TRawVector<int>& Start,
+                  TRawVector<int>& Out) {
+  const size_t Ranges = std::clamp<size_t>(Groups / 4096, 1, TaskThreads());
+  auto Each = [&](size_t r, auto Put) {
+    const size_t Lo = Groups * r / Ranges, Width = Groups * (r + 1) / Ranges - Lo;
+    for (size_t i = 0; i < Count; ++i) {
+      const size_t G = Group(i);
+      const bool In = G - Lo < Width;
+      Put(In ? G : Groups + r, i, int(In));
+    }
+  };
+  Start.resize(Groups + Ranges + 1);
+  RunTasks(Ranges, [&](size_t r) {
+    std::fill(Start.begin() + Groups * r / Ranges + 1,
+              Start.begin() + Groups * (r + 1) / Ranges + 1, 0);
+    Start[Groups + r + 1] = 0;
+    Each(r, [&](size_t G, size_t, int In) { Start[G + 1] += In; });
+  });
+  TRawVector<int> Fill(Groups + Ranges);
+  Start[0] = 0;
+  for (size_t g = 0; g < Groups; ++g) Fill[g] = Start[g], Start[g + 1] += Start[g];
+  for (size_t r = 0; r < Ranges; ++r) Fill[Groups + r] = Start[Groups] + int(r);
+  Out.resize(size_t(Start[Groups]) + Ranges);
+  RunTasks(Ranges, [&](size_t r) {
+    Each(r, [&](size_t G, size_t i, int In) {
+      Out[size_t(Fill[G])] = Value(i);
+      Fill[G] += In;
+    });
+  });
+}
+
 // One axis of the overlap grid over [Lo, Hi]. Works on halves, so that no difference
 // overflows near the largest double; the cell of a coordinate never decreases as it
 // grows, so a box covers a range of cells and two boxes that meet share one.
@@ -342,19 +464,32 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const TRawVector<signed char>& Sign = F.Sign;
   const TRawVector<TBox>& Box = F.Box;
   std::vector<char> None;
-  // The extents, and the mean box size (of halves, summed as shares, so nothing overflows).
   int Kept = 0;
   for (int t = 0; t < N; ++t) Kept += Sign[t] != 0;
   if (Kept < 2) return true;
+  // The extents, and the mean box size (of halves, summed as shares, so nothing
+  // overflows), by chunks on the cores, the chunks' sums added in chunk order.
+  struct TSums {
+    double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Half[2] = {0, 0};
+  };
+  std::vector<TSums> Sums;
+  if (!RunChunks(Run, size_t(N), 20, 20, Sums, [&](size_t B, size_t E, TSums& S) {
+        for (size_t t = B; t < E; ++t) {
+          if (Sign[t] == 0) continue;
+          const TBox& X = Box[t];
+          S.Lo[0] = std::min(S.Lo[0], X.MinX), S.Lo[1] = std::min(S.Lo[1], X.MinY);
+          S.Hi[0] = std::max(S.Hi[0], X.MaxX), S.Hi[1] = std::max(S.Hi[1], X.MaxY);
+          S.Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
+          S.Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
+        }
+      }))
+    return false;
   double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Mean[2] = {0, 0};
-  for (int t = 0; t < N; ++t) {
-    if (Sign[t] == 0) continue;
-    const TBox& X = Box[t];
-    Lo[0] = std::min(Lo[0], X.MinX), Lo[1] = std::min(Lo[1], X.MinY);
-    Hi[0] = std::max(Hi[0], X.MaxX), Hi[1] = std::max(Hi[1], X.MaxY);
-    Mean[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
-    Mean[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
-  }
+  for (const TSums& S : Sums)
+    for (int A = 0; A < 2; ++A) {
+      Lo[A] = std::min(Lo[A], S.Lo[A]), Hi[A] = std::max(Hi[A], S.Hi[A]);
+      Mean[A] += S.Half[A];
+    }
   double Cells[2];
   for (int A = 0; A < 2; ++A) {
     const double Width = Hi[A] * 0.5 - Lo[A] * 0.5;
@@ -379,7 +514,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   // listed in the same or neighbouring cells, and each such pair is tested from one
   // side of that neighbourhood. The larger boxes are listed again in every cell they
   // cover, and their pairs are tested only in that cell of the intersection.
-  TRawVector<int> Begin(NC + 1);
+  TRawVector<int> Begin;
   TRawVector<TItem> Item(static_cast<size_t>(Kept));
   TRawVector<unsigned char> Small(static_cast<size_t>(Kept));
   {
@@ -389,18 +524,11 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             Cell[t] = Sign[t] != 0 ? int(AY.Of(Box[t].MinY) * NX + AX.Of(Box[t].MinX)) : -1;
         }))
       return false;
-    std::fill(Begin.begin(), Begin.end(), 0);
-    for (int t = 0; t < N; ++t)
-      if (Cell[t] >= 0) ++Begin[Cell[t] + 1];
-    for (size_t c = 0; c < NC; ++c) Begin[c + 1] += Begin[c];
-    TRawVector<int> Order(static_cast<size_t>(Kept));
-    {
-      TRawVector<int> Fill(Begin.begin(), Begin.end() - 1);
-      for (int t = 0; t < N; ++t) {
-        if (t + 16 < N && Cell[t + 16] >= 0) __builtin_prefetch(&Order[Fill[Cell[t + 16]]], 1);
-        if (Cell[t] >= 0) Order[Fill[Cell[t]]++] = t;
-      }
-    }
+    TRawVector<int> Order;
+    GroupInOrder(
+        size_t(N), NC, [&](size_t t) { return size_t(unsigned(Cell[t])); },
+        [](size_t t) { return int(t); }, Begin, Order);
+    if (Run.Cancelled()) return false;
     if (!RunChunks(Run, size_t(Kept), 23, 26, None, [&](size_t B, size_t E, char&) {
           for (size_t k = B; k < E; ++k) {
             // Boxes in cell order are a gather from all over the list: asked for ahead.
@@ -526,22 +654,31 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 // sort), so a side of three or more triangles is a run of three in a short group.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
-  TRawVector<char> Used(NV, 0);
-  TRawVector<int> Start(size_t(NV) + 1, 0);
-  for (size_t c = 0; c < 3 * size_t(NT); ++c) {
-    const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
-    if (V >= 0) Used[V] = 1;
-    if (V >= 0 && W >= 0 && V != W) ++Start[std::min(V, W) + 1];
-  }
-  for (int v = 0; v < NV; ++v) Start[v + 1] += Start[v];
-  TRawVector<int> Far(Start[NV]);
-  {
-    TRawVector<int> Fill(Start.begin(), Start.end() - 1);
-    for (size_t c = 0; c < 3 * size_t(NT); ++c) {
-      const int V = F.Corner[c], W = F.Corner[c - c % 3 + (c + 1) % 3];
-      if (V >= 0 && W >= 0 && V != W) Far[Fill[std::min(V, W)]++] = std::max(V, W);
-    }
-  }
+  // Marked from any thread: the same value, with plain stores.
+  TRawVector<char> Used(NV);
+  std::fill(Used.begin(), Used.end(), 0);
+  std::vector<char> None;
+  if (!RunChunks(Run, 3 * size_t(NT), 60, 60, None, [&](size_t B, size_t E, char&) {
+        for (size_t c = B; c < E; ++c)
+          if (F.Corner[c] >= 0)
+            std::atomic_ref<char>(Used[F.Corner[c]]).store(1, std::memory_order_relaxed);
+      }))
+    return false;
+  // Side c joins corner c and the next corner of its triangle.
+  auto Ends = [&](size_t c) { return std::pair{F.Corner[c], F.Corner[c - c % 3 + (c + 1) % 3]}; };
+  TRawVector<int> Start, Far;
+  GroupInOrder(
+      3 * size_t(NT), size_t(NV),
+      [&](size_t c) {
+        const auto [V, W] = Ends(c);
+        return V == W ? size_t(NV) : size_t(unsigned(std::min(V, W)));
+      },
+      [&](size_t c) {
+        const auto [V, W] = Ends(c);
+        return std::max(V, W);
+      },
+      Start, Far);
+  if (Run.Cancelled()) return false;
   std::vector<std::vector<TModelFinding>> Found;
   if (!RunChunks(Run, NV, 60, 75, Found, [&](size_t B, size_t E, auto& Out) {
         for (size_t v = B; v < E; ++v) {
@@ -594,6 +731,30 @@ bool CheckLinks(const TFlatMesh& F, TRun& Run) {
   return true;
 }
 
+// Sorts by a total order (so the result is that of any sort): parts sorted on the
+// cores, then merged in pairs, the pairs of a round on the cores too.
+template <class T, class TLess>
+void SortOnAllCores(TRawVector<T>& Items, TLess Less) {
+  const size_t N = Items.size();
+  size_t Parts = 1;
+  while (Parts < 2 * size_t(TaskThreads()) && N / (2 * Parts) >= 4096) Parts *= 2;
+  auto Bound = [&](size_t p) { return N * p / Parts; };
+  RunTasks(Parts, [&](size_t p) {
+    std::sort(Items.begin() + Bound(p), Items.begin() + Bound(p + 1), Less);
+  });
+  if (Parts == 1) return;
+  TRawVector<T> Other(N);
+  for (size_t Width = 1; Width < Parts; Width *= 2) {
+    RunTasks(Parts / (2 * Width), [&](size_t m) {
+      const size_t B = Bound(2 * Width * m), M = Bound(2 * Width * m + Width),
+                   E = Bound(2 * Width * (m + 1));
+      std::merge(Items.begin() + B, Items.begin() + M, Items.begin() + M, Items.begin() + E,
+                 Other.begin() + B, Less);
+    });
+    Items.swap(Other);
+  }
+}
+
 // Sorted by column of width MergeTolerance, then by northing: near vertices lie in the
 // same or the next column, a short way apart in the order.
 bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
@@ -602,18 +763,23 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
     double Col, Y;
     int V;
   };
-  TRawVector<TKey> Keys;
-  Keys.reserve(N);
-  for (int i = 0; i < N; ++i) {
-    const TPoint3D& V = F.Point[i];
-    if (std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z))
-      Keys.push_back({std::floor(V.X / ColumnWidth), V.Y, i});
-  }
-  if (Run.Cancelled()) return false;
+  // A key per vertex on the cores; the vertices beyond any number are then left out.
+  TRawVector<TKey> Keys(static_cast<size_t>(N));
+  std::vector<char> None;
+  if (!RunChunks(Run, size_t(N), 82, 82, None, [&](size_t B, size_t E, char&) {
+        for (size_t i = B; i < E; ++i) {
+          const TPoint3D& V = F.Point[i];
+          const bool Finite = std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+          Keys[i] = {std::floor(V.X / ColumnWidth), V.Y, Finite ? int(i) : -1};
+        }
+      }))
+    return false;
+  Keys.erase(std::remove_if(Keys.begin(), Keys.end(), [](const TKey& K) { return K.V < 0; }),
+             Keys.end());
   auto Less = [](const TKey& A, const TKey& B) {
     return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
   };
-  std::sort(Keys.begin(), Keys.end(), Less);
+  SortOnAllCores(Keys, Less);
   if (Run.Cancelled()) return false;
   auto Near = [&](const TKey& A, const TKey& B) {
     const TPoint3D &P = F.Point[A.V], &Q = F.Point[B.V];

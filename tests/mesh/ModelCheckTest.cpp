@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -598,3 +599,232 @@ TEST(ModelCheck, CancelStopsAndProgressClimbsToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+// A model laid out in two blocks of memory (vertices, triangles), each list element in
+// the slot its layout gives it; slots left out hold elements that no list has, which a
+// triangle names as a neighbour and as a corner. The lists are emptied before the mesh
+// goes, so that it frees nothing of the blocks.
+struct TLaidOutModel {
+  TTriangleMesh Mesh;
+  std::vector<std::optional<TTriVertex>> VBlock;
+  std::vector<std::optional<TTriangle>> TBlock;
+  ~TLaidOutModel() {
+    Mesh.Triangles().TBigList::Clear();
+    Mesh.Vertices().TBigList::Clear();
+  }
+};
+
+enum class TLayout { InOrder, Backwards, EveryOther, EveryOtherBackwards, Shuffled };
+
+std::vector<size_t> SlotsOf(TLayout L, size_t N, std::mt19937& Rng) {
+  std::vector<size_t> S(N);
+  std::vector<size_t> All(2 * N + 2);
+  std::iota(All.begin(), All.end(), 0);
+  std::shuffle(All.begin(), All.end(), Rng);
+  for (size_t i = 0; i < N; ++i) switch (L) {
+      case TLayout::InOrder:
+        S[i] = i;
+        break;
+      case TLayout::Backwards:
+        S[i] = N - 1 - i;
+        break;
+      case TLayout::EveryOther:
+        S[i] = 2 * i;
+        break;
+      case TLayout::EveryOtherBackwards:
+        S[i] = 2 * (N - 1 - i);
+        break;
+      case TLayout::Shuffled:
+        S[i] = All[i];
+        break;
+    }
+  return S;
+}
+
+// The first slot no list element has: inside the run of the list's elements where
+// there are gaps, just past it otherwise.
+size_t FreeSlot(const std::vector<size_t>& Slots) {
+  std::set<size_t> Taken(Slots.begin(), Slots.end());
+  size_t s = 0;
+  while (Taken.count(s)) ++s;
+  return s;
+}
+
+// Copies Ref (vertices, corners and links by number) into M in the given layout. The
+// element Ref names that is not in its lists becomes the free slot's.
+void LayOut(const TTriangleMesh& Ref, const TTriangle& RefOutside, const TTriVertex& RefStray,
+            TLayout L, std::mt19937& Rng, TLaidOutModel& M) {
+  const TTriVertices& RV = Ref.Vertices();
+  const TTriangles& RT = Ref.Triangles();
+  const size_t NV = size_t(RV.Count()), NT = size_t(RT.Count());
+  const std::vector<size_t> VS = SlotsOf(L, NV, Rng), TS = SlotsOf(L, NT, Rng);
+  M.VBlock = std::vector<std::optional<TTriVertex>>(2 * NV + 2);
+  M.TBlock = std::vector<std::optional<TTriangle>>(2 * NT + 2);
+  auto Copy = [](std::optional<TTriVertex>& Slot, const TTriVertex& R) {
+    Slot.emplace(R.X, R.Y, R.Z);
+    Slot->Number = R.Number;
+    return &*Slot;
+  };
+  TTriVertex* Stray = Copy(M.VBlock[FreeSlot(VS)], RefStray);
+  TTriangle* Outside = &M.TBlock[FreeSlot(TS)].emplace();
+  for (size_t i = 0; i < NV; ++i) M.Mesh.Vertices().Add(Copy(M.VBlock[VS[i]], *RV.Vertex(int(i))));
+  for (size_t i = 0; i < NT; ++i) M.TBlock[TS[i]].emplace();
+  auto V = [&](const TTriVertex* R) {
+    return R == &RefStray ? Stray : &*M.VBlock[VS[size_t(R->Number) - 1]];
+  };
+  auto T = [&](const TTriangle* R) -> TTriangle* {
+    if (R == nullptr) return nullptr;
+    return R == &RefOutside ? Outside : &*M.TBlock[TS[size_t(R->Number) - 1]];
+  };
+  for (size_t i = 0; i < NT; ++i) {
+    const TTriangle& R = *RT.Triangle(int(i));
+    TTriangle& X = *T(&R);
+    X.Number = R.Number;
+    for (int K = 1; K <= 3; ++K) {
+      X.SetVertex(K, V(R.Vertex(K)));
+      X.SetNeighbour(K, T(R.Neighbour(K)));
+    }
+    M.Mesh.Triangles().Add(&X);
+  }
+  for (int K = 1; K <= 3; ++K) Outside->SetVertex(K, V(RefOutside.Vertex(K)));
+  M.Mesh.InvalidateIndex();
+}
+}  // namespace
+
+// Where the elements lie in memory (in list order, backwards, with gaps holding elements
+// of no list, scattered) changes nothing of what is found, nor the order.
+TEST(ModelCheck, FindingsDoNotDependOnWhereTheElementsLie) {
+  TModel Ref;
+  FillGrid(Ref.Mesh, 5, 4, E0, N0, 10, false);
+  TTriVertices& RV = Ref.Mesh.Vertices();
+  TTriangles& RT = Ref.Mesh.Triangles();
+  // A near copy of a vertex used by a free triangle, and a vertex no triangle uses.
+  RV.Add(new TTriVertex(RV.Vertex(7)->X + 0.0005, RV.Vertex(7)->Y, RV.Vertex(7)->Z));
+  RV.Add(new TTriVertex(E0 - 30, N0, 0));
+  RT.Add(new TTriangle(RV.Vertex(RV.Count() - 2), RV.Vertex(0), RV.Vertex(5)));
+  for (int i = 0; i < RV.Count(); ++i) RV.Vertex(i)->Number = i + 1;
+  for (int i = 0; i < RT.Count(); ++i) RT.Triangle(i)->Number = i + 1;
+  // Elements of no list: a neighbour and a corner.
+  TTriVertex Stray(E0 + 15, N0 + 55, 3);
+  TTriangle Outside(RV.Vertex(0), RV.Vertex(1), RV.Vertex(8));
+  RT.Triangle(3)->SetNeighbour(2, &Outside);
+  RT.Triangle(10)->SetVertex(3, &Stray);
+  Ref.Mesh.InvalidateIndex();
+  Ref.ListOpenTriangles();
+  THealthLimits L;
+  L.MinEasting = E0 - 100, L.MaxEasting = E0 + 200, L.MinNorthing = N0 - 100,
+  L.MaxNorthing = N0 + 200;
+  std::vector<TModelFinding> Want;
+  ASSERT_TRUE(CheckModelFully(L, Ref.Mesh, Ref.Input, Want));
+  const std::string WantCsv = FindingsCsv(Want);
+  for (const char* Kind :
+       {"Plan overlap", "One-way link", "Unused vertex", "Near-duplicate vertex"})
+    EXPECT_NE(WantCsv.find(Kind), std::string::npos) << Kind;
+  std::mt19937 Rng(5);
+  for (const TLayout Layout : {TLayout::InOrder, TLayout::Backwards, TLayout::EveryOther,
+                               TLayout::EveryOtherBackwards, TLayout::Shuffled}) {
+    TLaidOutModel M;
+    LayOut(Ref.Mesh, Outside, Stray, Layout, Rng, M);
+    std::vector<TModelFinding> Got;
+    EXPECT_TRUE(CheckModelFully(L, M.Mesh, Ref.Input, Got));
+    EXPECT_EQ(FindingsCsv(Got), WantCsv) << "layout " << int(Layout);
+  }
+}
+
+// Sides, unused vertices and near duplicates on a model large enough that their sorts
+// are split between threads: exactly what a count in a map and a search of each column
+// find, in the same order. Faults sit all over the vertex list, so in every part.
+TEST(ModelCheck, LargeModelSidesAndDuplicatesMatchACountInAMap) {
+  const int Cols = 185, Rows = 185;
+  std::vector<TXYZ> P;
+  std::vector<int> GridAt;  // grid point -> list position
+  std::mt19937 Rng(3);
+  for (int r = 0; r <= Rows; ++r)
+    for (int c = 0; c <= Cols; ++c) {
+      // Strays between the grid's vertices, near copies of some, far copies of others.
+      if (Rng() % 997 == 0) P.push_back({E0 - 500 - double(P.size()), N0, 0});
+      GridAt.push_back(int(P.size()));
+      P.push_back({E0 + 10 * c, N0 + 10 * r, double(c % 7)});
+      if (Rng() % 499 == 0)
+        P.push_back({E0 + 10 * c + 0.0005, N0 + 10 * r - 0.0007, double(c % 7)});
+    }
+  auto At = [&](int c, int r) { return GridAt[r * (Cols + 1) + c]; };
+  std::vector<std::array<int, 3>> C;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      C.push_back({At(c, r), At(c + 1, r), At(c + 1, r + 1)});
+      C.push_back({At(c, r), At(c + 1, r + 1), At(c, r + 1)});
+      // A third and fourth triangle on some sides.
+      if (Rng() % 401 == 0) C.push_back({At(c, r), At(c + 1, r), At(c, r + 1)});
+      if (Rng() % 1601 == 0) C.push_back({At(c + 1, r + 1), At(c, r), At(c, r + 1)});
+    }
+  TModel M;
+  FillMesh(M.Mesh, P, C);
+  M.ListOpenTriangles();
+  ASSERT_GT(M.Mesh.Vertices().Count(), 8 * 4096);
+
+  const TTriVertices& V = M.Mesh.Vertices();
+  const int NV = V.Count();
+  std::vector<TModelFinding> Want;
+  auto Add = [&](TFindingKind K, int Ver, double X, double Y, std::string D) {
+    Want.push_back({K, FindingKindName(K), 0, Ver, X, Y, std::move(D)});
+  };
+  std::map<std::pair<int, int>, int> Sides;
+  std::set<int> Used;
+  for (const auto& T : C)
+    for (int K = 0; K < 3; ++K) {
+      const int A = T[K], B = T[(K + 1) % 3];
+      Used.insert(A);
+      ++Sides[{std::min(A, B), std::max(A, B)}];
+    }
+  for (int v = 0; v < NV; ++v) {
+    if (!Used.count(v)) {
+      Add(TFindingKind::UnusedVertex, v + 1, P[v].X, P[v].Y, "no triangle uses it");
+      continue;
+    }
+    for (auto It = Sides.lower_bound({v, 0}); It != Sides.end() && It->first.first == v; ++It)
+      if (It->second >= 3) {
+        const TXYZ& Q = P[It->first.second];
+        Add(TFindingKind::NonManifoldSide, v + 1, (P[v].X + Q.X) / 2, (P[v].Y + Q.Y) / 2,
+            "side to vertex " + std::to_string(It->first.second + 1) + " is used by " +
+                std::to_string(It->second) + " triangles");
+      }
+  }
+  // Near duplicates in (column, northing, number) order, each naming the first near
+  // vertex after it in its column, else the first in the next column.
+  std::map<double, std::vector<std::pair<double, int>>> Columns;
+  for (int v = 0; v < NV; ++v)
+    Columns[std::floor(P[v].X / (0.001 * 1.0078125))].push_back({P[v].Y, v});
+  auto Near = [&](int a, int b) {
+    return std::fabs(P[a].X - P[b].X) <= 0.001 && std::fabs(P[a].Y - P[b].Y) <= 0.001 &&
+           std::fabs(P[a].Z - P[b].Z) <= 0.001;
+  };
+  for (auto& [Col, Keys] : Columns) std::sort(Keys.begin(), Keys.end());
+  for (const auto& [Col, Keys] : Columns)
+    for (size_t a = 0; a < Keys.size(); ++a) {
+      const int A = Keys[a].second;
+      int Match = -1;
+      for (size_t b = a + 1; b < Keys.size() && Match < 0; ++b)
+        if (Near(A, Keys[b].second)) Match = Keys[b].second;
+      const auto Next = Columns.find(Col + 1);
+      if (Next != Columns.end())
+        for (size_t b = 0; b < Next->second.size() && Match < 0; ++b)
+          if (Near(A, Next->second[b].second)) Match = Next->second[b].second;
+      if (Match >= 0)
+        Add(TFindingKind::NearDuplicateVertex, A + 1, P[A].X, P[A].Y,
+            "within 0.001 of vertex " + std::to_string(Match + 1) + " (a missed merge)");
+    }
+
+  std::vector<TModelFinding> Got;
+  for (const TModelFinding& F : M.Check())
+    if (F.Kind == TFindingKind::UnusedVertex || F.Kind == TFindingKind::NonManifoldSide ||
+        F.Kind == TFindingKind::NearDuplicateVertex)
+      Got.push_back(F);
+  std::map<TFindingKind, int> Seen;
+  for (const TModelFinding& F : Want) ++Seen[F.Kind];
+  EXPECT_GE(Seen[TFindingKind::UnusedVertex], 5);
+  EXPECT_GE(Seen[TFindingKind::NonManifoldSide], 5);
+  EXPECT_GE(Seen[TFindingKind::NearDuplicateVertex], 5);
+  EXPECT_EQ(FindingsCsv(Got), FindingsCsv(Want));
+}
