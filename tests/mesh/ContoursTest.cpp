@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -156,6 +157,49 @@ TEST(Contours, ALevelAroundAPeakIsAClosedLoop) {
   EXPECT_EQ(L[0]->MaxY, N0 + 7.5);
   // The peak's top is a single point at 10: no line there.
   EXPECT_TRUE(LinesAt(Trace(M, 10), 10).empty());
+}
+
+// Saddles: four segments meet at a centre exactly on the level. The segments pair off
+// there in list order (the first two make one line, the next two another) however many
+// other ends the level has, so the lines are the same on every run and machine.
+TEST(Contours, SegmentsAtASaddlePairInListOrder) {
+  TTriangleMesh M;
+  std::vector<TXYZ> Points;
+  std::vector<std::array<int, 3>> Corners;
+  constexpr int Saddles = 40;
+  for (int s = 0; s < Saddles; ++s) {
+    const double X = E0 + 20 * s, Y = N0;
+    const int C = int(Points.size());
+    // Ring corners high, low, high, low around a centre at the level.
+    Points.insert(
+        Points.end(),
+        {{X + 5, Y + 5, 5}, {X, Y, 10}, {X + 10, Y, 0}, {X + 10, Y + 10, 10}, {X, Y + 10, 0}});
+    for (int k = 0; k < 4; ++k) Corners.push_back({C, C + 1 + k, C + 1 + (k + 1) % 4});
+  }
+  FillMesh(M, Points, Corners);
+  LinkNeighbours(M);
+  const TContourSet S = Trace(M, 5);
+  const auto L = LinesAt(S, 5);
+  ASSERT_EQ(L.size(), size_t(2 * Saddles));
+  for (int s = 0; s < Saddles; ++s) {
+    const double X = E0 + 20 * s, Y = N0;
+    // Where each fan triangle's segment leaves the fan, in list order.
+    const TContourPoint Out[4] = {{X + 5, Y}, {X + 10, Y + 5}, {X + 5, Y + 10}, {X, Y + 5}};
+    auto Has = [](const TContourLine& Line, TContourPoint P) {
+      return std::any_of(Line.Points.begin(), Line.Points.end(),
+                         [&](const TContourPoint& Q) { return Q.X == P.X && Q.Y == P.Y; });
+    };
+    int Found = 0;
+    for (const TContourLine* Line : L) {
+      if (!Has(*Line, {X + 5, Y + 5})) continue;
+      ++Found;
+      ASSERT_EQ(Line->Points.size(), 3u);
+      const bool First = Has(*Line, Out[0]) && Has(*Line, Out[1]);
+      const bool Second = Has(*Line, Out[2]) && Has(*Line, Out[3]);
+      EXPECT_TRUE(First || Second) << "saddle " << s;
+    }
+    EXPECT_EQ(Found, 2) << "saddle " << s;
+  }
 }
 
 TEST(Contours, BadIntervalsAreRefused) {

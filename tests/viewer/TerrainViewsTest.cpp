@@ -257,6 +257,39 @@ TEST_F(TerrainViewsTest, ShadedPixelsStayTheSame) {
   }
 }
 
+TEST_F(TerrainViewsTest, RowBandsGiveThePictureOfOnePass) {
+  // Shared out on all cores the rows go in bands: tall pictures (many bands), triangles
+  // across band edges and the block's top and bottom, a view so small that the corners'
+  // device offsets overflow; every pixel as one pass draws it, with or without the
+  // corner table, and with one scratch kept over changing views.
+  std::vector<TTriangleCorners> Tris = ShuffledGrid();
+  Tris.push_back({{{E0 + 20, N0 + 150, 110}, {E0 + 40, N0 + 5, 92}, {E0 + 35, N0 + 170, 99}}});
+  Load(Tris);
+  const TTriangleMesh& M = Core.Model();
+  const std::vector<std::uint16_t> Shades = TriangleShades(M);
+  const std::vector<std::int32_t> Corners = TriangleCorners(M);
+  ASSERT_FALSE(Corners.empty());
+  const TShadeFrame Frames[] = {{E0 - 5, N0 - 5, 250, 170, 120, 400},
+                                {E0 + 30, N0 + 20, 40, 100, 50, 700},
+                                {E0 - 5, N0 - 5, 250, 170, 331, 227},
+                                {E0 + 101.3, N0 + 57.7, 9.1, 6.3, 97, 61},
+                                {E0 + 101.3, N0 + 57.7, 1e-300, 1e-300, 40, 300}};
+  TShadeScratch Scratch;
+  for (const TShadeFrame& F : Frames) {
+    SCOPED_TRACE(std::to_string(F.Width) + "x" + std::to_string(F.Height));
+    TPixelBlock One, Shared, SharedTable;
+    ShadeTriangles(M, nullptr, F, {90, 130, true, 1 << 30}, One);
+    ShadeTriangles(M, nullptr, F, {90, 130, true, 1}, Shared);
+    ShadeTriangles(M, nullptr, F, {90, 130, true, 1}, SharedTable, &Shades, &Corners, &Scratch);
+    if (F.ViewWidth > 1) {  // something drawn, so that the comparisons mean something
+      EXPECT_LT(std::count(One.Pixels.begin(), One.Pixels.end(), 0u),
+                std::ptrdiff_t(One.Pixels.size()));
+    }
+    EXPECT_EQ(One.Pixels, Shared.Pixels);
+    EXPECT_EQ(One.Pixels, SharedTable.Pixels);
+  }
+}
+
 TEST_F(TerrainViewsTest, RampIsViridisFromPurpleToYellow) {
   // The published ends #440154 and #fde725, within the fit's few levels.
   auto Near = [](TColor A, TColor B) {

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
+#include <limits>
+#include <type_traits>
 
 #include "MapViewCore.h"
+#include "Parallel.h"
 #include "TriStore.h"
 
 namespace {
+
+// The raster's small steps are used in more than one loop; each loop must get them
+// inlined, as a call per triangle costs more than the step itself.
+#define KVX_INLINE __attribute__((always_inline))
 
 // A corner on the block: device point and ramp position in table steps.
 struct TCornerPoint {
@@ -71,6 +77,38 @@ inline std::uint32_t Shaded(std::uint32_t P, int F256) {
     return std::uint32_t(std::min(V, 255)) << Shift;
   };
   return 0xff000000u | Ch(16) | Ch(8) | Ch(0);
+}
+
+// Triangles in list order in blocks of this many, each with the span of its corners'
+// northings.
+constexpr int BlockSize = 64;
+
+// The lowest and highest northing of each block's corners (NaN when one is not a number),
+// worked out once for a mesh and its corner table and kept in the scratch.
+const std::vector<double>& BlockSpans(const TTriangleMesh& Mesh,
+                                      const std::vector<std::int32_t>& Corners,
+                                      TShadeScratch& Work) {
+  const TTriVertices& Vertices = Mesh.Vertices();
+  const TShadeScratch::TSpansOf Of{&Mesh, Corners.data(), Corners.size(), Vertices.Count()};
+  if (Work.SpansOf == Of) return Work.Spans;
+  const size_t Count = Corners.size() / 3;
+  const size_t Blocks = (Count + BlockSize - 1) / BlockSize;
+  Work.Spans.resize(2 * Blocks);
+  constexpr size_t Range = 1024;
+  RunTasks((Blocks + Range - 1) / Range, [&](size_t r) {
+    for (size_t k = r * Range; k < std::min(Blocks, (r + 1) * Range); ++k) {
+      double Lo = std::numeric_limits<double>::infinity(), Hi = -Lo;
+      for (size_t c = k * BlockSize * 3; c < std::min(Count, (k + 1) * BlockSize) * 3; ++c) {
+        const double Y = static_cast<const TTriVertex*>(Vertices.Items(Corners[c]))->Y;
+        if (std::isnan(Y)) Lo = Hi = Y;
+        if (std::isnan(Lo)) break;
+        Lo = std::min(Lo, Y), Hi = std::max(Hi, Y);
+      }
+      Work.Spans[2 * k] = Lo, Work.Spans[2 * k + 1] = Hi;
+    }
+  });
+  Work.SpansOf = Of;
+  return Work.Spans;
 }
 
 }  // namespace
@@ -136,9 +174,11 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
   TShadeScratch& Work = Scratch ? *Scratch : Own;
   Out.Width = std::max(0, Frame.Width);
   Out.Height = std::max(0, Frame.Height);
-  Out.Pixels.assign(size_t(Out.Width) * size_t(Out.Height), 0);
-  if (Out.Width == 0 || Out.Height == 0 || !(Frame.ViewWidth > 0) || !(Frame.ViewHeight > 0))
+  const size_t Size = size_t(Out.Width) * size_t(Out.Height);
+  if (Out.Width == 0 || Out.Height == 0 || !(Frame.ViewWidth > 0) || !(Frame.ViewHeight > 0)) {
+    Out.Pixels.assign(Size, 0);
     return;
+  }
   const auto& Table = Ramp();
   const double Range = Options.MaxZ - Options.MinZ;
   // Heights to ramp positions; a range too wide for a double shrinks both sides first.
@@ -150,6 +190,13 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
   const double ZHalf = Wide ? 0.5 : 1;  // exact: halving is a multiplication
   const TTriangles& List = Mesh.Triangles();
   const int Count = Positions ? int(Positions->size()) : List.Count();
+  // Many triangles: the work is shared out on all cores (same picture), and each part
+  // clears its own rows.
+  const bool Share = Count > std::max(1, Options.SplitAbove);
+  if (Share)
+    Out.Pixels.resize(Size);
+  else
+    Out.Pixels.assign(Size, 0);
   const double W = Out.Width, H = Out.Height;
   // World to device as the view computes it, with the quotient taken once; a point
   // whose offset overflows goes the view's careful way.
@@ -168,17 +215,27 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
   };
   // Pixel (i, j) is the device point (i, j): the view draws a world point at the rounded
   // device value, so pixel i stands for i - 0.5 .. i + 0.5. P: device points and ramp
-  // positions (in table steps) of the corners.
-  auto Fill = [&](const TCornerPoint* P[3], auto ShadeOf, std::uint32_t* Pixels) {
-    const double X[3] = {P[0]->X, P[1]->X, P[2]->X}, Y[3] = {P[0]->Y, P[1]->Y, P[2]->Y};
-    const double MinX = std::min({X[0], X[1], X[2]}), MaxX = std::max({X[0], X[1], X[2]});
-    const double MinY = std::min({Y[0], Y[1], Y[2]}), MaxY = std::max({Y[0], Y[1], Y[2]});
-    if (!(MaxX >= 0 && MinX <= W - 1 && MaxY >= 0 && MinY <= H - 1)) return;  // also NaN
+  // positions (in table steps) of the corners. The rows a triangle reaches, J0..J1, and
+  // its columns; false when it reaches no pixel (also for NaN).
+  auto Reach = [&](const TCornerPoint* const P[3], int& I0, int& I1, int& J0, int& J1) KVX_INLINE {
+    const double MinX = std::min({P[0]->X, P[1]->X, P[2]->X});
+    const double MaxX = std::max({P[0]->X, P[1]->X, P[2]->X});
+    const double MinY = std::min({P[0]->Y, P[1]->Y, P[2]->Y});
+    const double MaxY = std::max({P[0]->Y, P[1]->Y, P[2]->Y});
+    if (!(MaxX >= 0 && MinX <= W - 1 && MaxY >= 0 && MinY <= H - 1)) return false;
     // The clamped values are not negative, where truncation is the floor.
     const auto Ceil = [](double V) { return int(V) + (int(V) < V); };
-    const int I0 = Ceil(std::max(MinX, 0.0)), I1 = int(std::min(MaxX, W - 1));
-    const int J0 = Ceil(std::max(MinY, 0.0)), J1 = int(std::min(MaxY, H - 1));
-    if (I0 > I1 || J0 > J1) return;
+    I0 = Ceil(std::max(MinX, 0.0)), I1 = int(std::min(MaxX, W - 1));
+    J0 = Ceil(std::max(MinY, 0.0)), J1 = int(std::min(MaxY, H - 1));
+    return I0 <= I1 && J0 <= J1;
+  };
+  // Fills the triangle's pixels in rows RowLo..RowHi.
+  auto Fill = [&](const TCornerPoint* const P[3], auto ShadeOf, int RowLo, int RowHi) KVX_INLINE {
+    int I0, I1, J0, J1;
+    if (!Reach(P, I0, I1, J0, J1)) return;
+    J0 = std::max(J0, RowLo), J1 = std::min(J1, RowHi);
+    if (J0 > J1) return;
+    const double X[3] = {P[0]->X, P[1]->X, P[2]->X}, Y[3] = {P[0]->Y, P[1]->Y, P[2]->Y};
     // Twice the signed area; the edge functions below share its sign inside.
     const double A = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (!(A != 0) || !std::isfinite(A)) return;
@@ -186,7 +243,7 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
     const int F256 = ShadeOf();
     const double InvA = 1 / A;
     for (int j = J0; j <= J1; ++j) {
-      std::uint32_t* Row = Pixels + size_t(j) * size_t(Out.Width);
+      std::uint32_t* Row = Out.Pixels.data() + size_t(j) * size_t(Out.Width);
       for (int i = I0; i <= I1; ++i) {
         // Barycentric weights; points on a side count as inside, so neighbours share
         // their side's pixels and a corner's pixel gets that corner's exact height.
@@ -200,11 +257,6 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
       }
     }
   };
-  auto Shade = [&](const TTriangle& T, int Position) {
-    return !Options.Hillshade ? 256
-           : Shades           ? int((*Shades)[size_t(Position)])
-                              : int(TriangleShade(T));
-  };
   // Every triangle with its corners numbered: each corner is placed once, not once per
   // triangle that has it, and the triangles then read a small record each in list order.
   const bool ByNumber = !Positions && Corners && Corners->size() == size_t(Count) * 3 &&
@@ -212,59 +264,112 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
   // Three doubles a corner point, kept as plain doubles so the block can be reused.
   static_assert(sizeof(TCornerPoint) == 3 * sizeof(double));
   TCornerPoint* Points = nullptr;
-  auto PlaceVertices = [&](int First, int End) {
-    const TTriVertices& Vertices = Mesh.Vertices();
-    for (int v = First; v < End; ++v)
-      Points[v] = Place(*static_cast<const TTriVertex*>(Vertices.Items(v)));
-  };
-  auto ShadeNumbered = [&](int First, int End, std::uint32_t* Pixels) {
-    for (int n = First; n < End; ++n) {
+  // Triangle n in rows RowLo..RowHi. Numbered (std::true_type): its corners are read
+  // from the placed ones; else they are placed here.
+  auto Draw = [&](auto Numbered, int n, int RowLo, int RowHi) KVX_INLINE {
+    const TCornerPoint* P[3];
+    if constexpr (Numbered) {
       const std::int32_t* C = Corners->data() + size_t(n) * 3;
-      const TCornerPoint* P[3] = {Points + C[0], Points + C[1], Points + C[2]};
+      for (int k = 0; k < 3; ++k) P[k] = Points + C[k];
       Fill(
-          P, [&] { return Options.Hillshade ? int((*Shades)[size_t(n)]) : 256; }, Pixels);
-    }
-  };
-  // Triangles and their corners lie anywhere in memory: ask for the triangle far ahead
-  // and for the corners of one nearer ahead while shading this one.
-  constexpr int Ahead = 16;
-  auto ShadeRange = [&](int First, int End, std::uint32_t* Pixels) {
-    if (ByNumber) return ShadeNumbered(First, End, Pixels);
-    for (int n = First; n < End; ++n) {
-      if (n + 2 * Ahead < End) __builtin_prefetch(Item(n + 2 * Ahead));
-      if (n + Ahead < End) {
-        const TTriangle* Next = Item(n + Ahead);
-        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
-      }
+          P, [&] { return Options.Hillshade ? int((*Shades)[size_t(n)]) : 256; }, RowLo, RowHi);
+    } else {
       const TTriangle& T = *Item(n);
-      const TCornerPoint Q[3] = {Place(*T.Vertex(1)), Place(*T.Vertex(2)), Place(*T.Vertex(3))};
-      const TCornerPoint* P[3] = {&Q[0], &Q[1], &Q[2]};
+      TCornerPoint Q[3];
+      for (int k = 0; k < 3; ++k) Q[k] = Place(*T.Vertex(k + 1)), P[k] = &Q[k];
+      const int Position = Positions ? (*Positions)[size_t(n)] : n;
       Fill(
-          P, [&] { return Shade(T, Positions ? (*Positions)[size_t(n)] : n); }, Pixels);
+          P,
+          [&] {
+            return !Options.Hillshade ? 256
+                   : Shades           ? int((*Shades)[size_t(Position)])
+                                      : int(TriangleShade(T));
+          },
+          RowLo, RowHi);
     }
   };
-  // Many triangles: the list's second half on a second thread into a block of its own,
-  // laid over the first half's where it drew. Later triangles cover earlier ones either
-  // way, so the picture is the one a single pass makes.
-  const bool Split = Count > std::max(1, Options.SplitAbove);
+  // The rows in bands, each drawn by one task from the triangles that reach it, in list
+  // order: later triangles cover earlier ones as in a single pass.
+  const int BandRows = Share ? std::max(8, (Out.Height + 63) / 64) : Out.Height;
+  const int Bands = (Out.Height + BandRows - 1) / BandRows;
   if (ByNumber) {
     const int VCount = Mesh.Vertices().Count();
     Work.Points.resize(size_t(VCount) * 3);
     Points = reinterpret_cast<TCornerPoint*>(Work.Points.data());
-    if (!Split) {
-      PlaceVertices(0, VCount);
-    } else {
-      std::thread Helper([&] { PlaceVertices(VCount / 2, VCount); });
-      PlaceVertices(0, VCount / 2);
-      Helper.join();
-    }
+    const TTriVertices& Vertices = Mesh.Vertices();
+    constexpr int PlaceRange = 1 << 16;
+    RunTasks(Share ? size_t(VCount / PlaceRange + 1) : 1, [&](size_t r) {
+      const int First = Share ? int(r) * PlaceRange : 0;
+      const int End = Share ? std::min(VCount, First + PlaceRange) : VCount;
+      for (int v = First; v < End; ++v)
+        Points[v] = Place(*static_cast<const TTriVertex*>(Vertices.Items(v)));
+    });
   }
-  if (!Split) return ShadeRange(0, Count, Out.Pixels.data());
-  std::vector<std::uint32_t>& Second = Work.Second;
-  Second.assign(Out.Pixels.size(), 0);
-  std::thread Helper([&] { ShadeRange(Count / 2, Count, Second.data()); });
-  ShadeRange(0, Count / 2, Out.Pixels.data());
-  Helper.join();
-  for (size_t i = 0; i < Second.size(); ++i)
-    if (Second[i]) Out.Pixels[i] = Second[i];
+  auto DrawAll = [&](auto Numbered) {
+    if (!Share) {
+      for (int n = 0; n < Count; ++n) Draw(Numbered, n, 0, Out.Height - 1);
+      return;
+    }
+    // A band may list a triangle that does not reach it (it draws nothing there) but
+    // lists every one that does, in list order, as runs of consecutive triangles.
+    std::vector<std::vector<TShadeScratch::TRun>>& Lists = Work.Bands;
+    auto Add = [](std::vector<TShadeScratch::TRun>& L, int First, int End) {
+      if (!L.empty() && L.back().End == First)
+        L.back().End = End;
+      else
+        L.push_back({First, End});
+    };
+    int Ranges = 1;
+    if constexpr (Numbered) {
+      // Blocks of triangles by the span of their corners' northings: a block reaches the
+      // rows between those of its ends (the device row falls as the northing rises, step
+      // by step in doubles too), or any row when one is not a finite number.
+      const std::vector<double>& Span = BlockSpans(Mesh, *Corners, Work);
+      Lists.resize(size_t(Bands));
+      for (std::vector<TShadeScratch::TRun>& L : Lists) L.clear();
+      for (size_t k = 0; k < Span.size() / 2; ++k) {
+        const int First = int(k) * BlockSize, End = std::min(Count, First + BlockSize);
+        // A row to spare each side: a corner whose easting overflows is placed the careful
+        // way, which may round its row differently.
+        const double Top = H - (Span[2 * k + 1] - Frame.ViewBottom) * Sy - 1;
+        const double Bottom = H - (Span[2 * k] - Frame.ViewBottom) * Sy + 1;
+        int B0 = 0, B1 = Bands - 1;
+        if (std::isfinite(Top) && std::isfinite(Bottom)) {
+          if (Bottom < 0 || Top > H - 1) continue;
+          B0 = int(std::max(Top, 0.0)) / BandRows;
+          B1 = int(std::min(Bottom, H - 1)) / BandRows;
+        }
+        for (int b = B0; b <= B1; ++b) Add(Lists[size_t(b)], First, End);
+      }
+    } else {
+      // Each triangle's rows, in ranges on all cores, each range keeping its own lists.
+      Ranges = std::min(Count, 4 * int(TaskThreads()));
+      Lists.resize(size_t(Ranges) * size_t(Bands));
+      for (std::vector<TShadeScratch::TRun>& L : Lists) L.clear();
+      auto RangeStart = [&](int r) { return int(std::int64_t{Count} * r / Ranges); };
+      RunTasks(size_t(Ranges), [&](size_t r) {
+        std::vector<TShadeScratch::TRun>* Mine = Lists.data() + r * size_t(Bands);
+        for (int n = RangeStart(int(r)); n < RangeStart(int(r) + 1); ++n) {
+          const TTriangle& T = *Item(n);
+          const TCornerPoint Q[3] = {Place(*T.Vertex(1)), Place(*T.Vertex(2)), Place(*T.Vertex(3))};
+          const TCornerPoint* P[3] = {&Q[0], &Q[1], &Q[2]};
+          int I0, I1, J0, J1;
+          if (!Reach(P, I0, I1, J0, J1)) continue;
+          for (int b = J0 / BandRows; b <= J1 / BandRows; ++b) Add(Mine[b], n, n + 1);
+        }
+      });
+    }
+    RunTasks(size_t(Bands), [&](size_t b) {
+      const int RowLo = int(b) * BandRows, RowHi = std::min(Out.Height, RowLo + BandRows) - 1;
+      std::fill(Out.Pixels.begin() + std::ptrdiff_t(RowLo) * Out.Width,
+                Out.Pixels.begin() + std::ptrdiff_t(RowHi + 1) * Out.Width, 0u);
+      for (int r = 0; r < Ranges; ++r)
+        for (const TShadeScratch::TRun& Run : Lists[size_t(r) * size_t(Bands) + b])
+          for (int n = Run.First; n < Run.End; ++n) Draw(Numbered, n, RowLo, RowHi);
+    });
+  };
+  if (ByNumber)
+    DrawAll(std::true_type{});
+  else
+    DrawAll(std::false_type{});
 }

@@ -40,7 +40,7 @@ struct TShadeFrame {
 struct TShadeOptions {
   double MinZ = 0, MaxZ = 0;  // the ramp's ends; an empty range takes the lowest colour
   bool Hillshade = true;
-  // Above this many triangles the work is split over two threads (same picture).
+  // Above this many triangles the work is shared out on all cores (same picture).
   int SplitAbove = 200000;
 };
 
@@ -62,10 +62,26 @@ std::vector<std::uint16_t> TriangleShades(const TTriangleMesh& Mesh);
 std::vector<std::int32_t> TriangleCorners(const TTriangleMesh& Mesh);
 
 // Working memory one caller's shading passes hand on to the next, so a repaint does not
-// ask the system for fresh pages; its content between calls means nothing.
+// ask the system for fresh pages. Apart from what it keeps about the mesh (checked against
+// the mesh, its corner table and their sizes), its content between calls means nothing;
+// drop it when the mesh's vertices change.
 struct TShadeScratch {
   std::vector<double> Points;
-  std::vector<std::uint32_t> Second;
+  // Triangles First..End - 1 (list positions) that reach a band of rows.
+  struct TRun {
+    int First, End;
+  };
+  std::vector<std::vector<TRun>> Bands;
+  // Northing spans of blocks of triangles, and the mesh and corner table they are of.
+  struct TSpansOf {
+    const void* Mesh = nullptr;
+    const void* Corners = nullptr;
+    size_t CornerCount = 0;
+    int Vertices = 0;
+    bool operator==(const TSpansOf&) const = default;
+  };
+  std::vector<double> Spans;
+  TSpansOf SpansOf;
 };
 
 // Fills Out (resized to the frame, cleared to alpha 0) with the shaded triangles at the
