@@ -19,7 +19,10 @@ constexpr double BoxMargin = 1.0 / 1024;
 // Coordinates beyond these could overflow the products of the orientation test.
 constexpr double TriangleCoordinateLimit = 1e100;
 constexpr double PointCoordinateLimit = 1e200;
-// Level-0 cells about as wide as the mean box; at most this many cells per triangle.
+// Level-0 cells this many times as wide as the mean box: a cell as wide as the boxes
+// lists most triangles four times, twice as wide about twice and has a quarter of the
+// cells, for a few more candidates per search; at most this many cells per triangle.
+constexpr double CellPerMeanBox = 2.0;
 constexpr double MaxCellsPerTriangle = 2.0;
 constexpr int MaxGridSide = 1 << 24;
 
@@ -215,7 +218,7 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   // still right.
   const double W = MaxX - MinX, H = MaxY - MinY;
   const double MaxCells = MaxCellsPerTriangle * Regular + 64;
-  double Cell = SizeSum / Regular;
+  double Cell = CellPerMeanBox * SizeSum / Regular;
   if ((W / Cell) * (H / Cell) > MaxCells) Cell = std::sqrt(W / MaxCells * H);
   FCols0 = GridSide(W, Cell, std::min<double>(MaxGridSide, MaxCells));
   FRows0 = GridSide(H, Cell, std::min<double>(MaxGridSide, std::floor(MaxCells / FCols0)));
