@@ -325,21 +325,12 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   FCellStart[Cells] = Sum;
 
   // A parked position goes to its bucket's stretch of the entries (a bucket has at
-  // least as many entries as positions); its first cell, relative to the bucket's first
-  // cell less a row and one (a triangle can start that far before the bucket), and its
-  // spans go to the places.
-  std::unique_ptr<std::uint32_t[]> Places(new std::uint32_t[static_cast<size_t>(Parked)]);
+  // least as many entries as positions).
   RunTasks(static_cast<size_t>(Chunks), [&](size_t r) {
     int* Next = &BucketPositions[r * Buckets];
     ForPlacedInChunk(r, [&](int i, int L, int C, int SX, int SY) {
-      const TLevel& Lv = FLevels[L];
       ForBuckets(L, C, SX, SY, [&](int b, bool First) {
-        if (!First) return;
-        const int CellLo = Lv.Base + ((b - LevelBucket[L]) << BucketShift);
-        const auto Place = static_cast<std::uint32_t>(C - CellLo + Lv.Cols + 1);
-        const int k = Next[b]++;
-        FEntries[static_cast<size_t>(BucketStart[b] + k - ParkedStart[b])] = i;
-        Places[static_cast<size_t>(k)] = Place << 2 | static_cast<std::uint32_t>(SX << 1 | SY);
+        if (First) FEntries[static_cast<size_t>(BucketStart[b] + Next[b]++ - ParkedStart[b])] = i;
       });
     });
   });
@@ -347,27 +338,37 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
     const int b = static_cast<int>(Bucket);
     int CellLo, CellHi;
     BucketCells(b, CellLo, CellHi);
-    const int Cols = FLevels[BucketLevel(b)].Cols;
     const int Count = ParkedStart[b + 1] - ParkedStart[b];
-    const std::uint32_t* Place = &Places[0] + ParkedStart[b];
-    // The positions are taken out of the stretch the cells are filled into.
-    const std::vector<int> Positions(&FEntries[0] + BucketStart[b],
-                                     &FEntries[0] + BucketStart[b] + Count);
-    auto ForOwnCells = [&](int k, auto&& Visit) {
-      const int C = CellLo + static_cast<int>(Place[k] >> 2) - Cols - 1;
-      const int SX = Place[k] >> 1 & 1, SY = Place[k] & 1;
-      for (int dy = 0; dy <= SY; ++dy)
-        for (int dx = 0; dx <= SX; ++dx)
-          if (const int Cell = C + dy * Cols + dx; Cell >= CellLo && Cell < CellHi) Visit(Cell);
+    // The positions are taken out of the stretch the cells are filled into, each with
+    // its first cell and spans (the boxes of a shuffled model are scattered: those of
+    // a position ahead are asked for early).
+    struct TPlaced {
+      int Position, Cell, SX, SY;
+    };
+    std::vector<TPlaced> Placed(static_cast<size_t>(Count));
+    const int* Parked = &FEntries[0] + BucketStart[b];
+    for (int k = 0; k < Count; ++k) {
+      if (k + PrefetchAhead < Count) __builtin_prefetch(&FBoxes[Parked[k + PrefetchAhead]]);
+      TPlaced& P = Placed[k];
+      int L;
+      P.Position = Parked[k];
+      PlaceOf(FBoxes[P.Position], L, P.Cell, P.SX, P.SY);
+    }
+    const int Cols = FLevels[BucketLevel(b)].Cols;
+    auto ForOwnCells = [&](const TPlaced& P, auto&& Visit) {
+      for (int dy = 0; dy <= P.SY; ++dy)
+        for (int dx = 0; dx <= P.SX; ++dx)
+          if (const int Cell = P.Cell + dy * Cols + dx; Cell >= CellLo && Cell < CellHi)
+            Visit(Cell);
     };
     for (int c = CellLo; c < CellHi; ++c) FCellStart[c] = 0;
-    for (int k = 0; k < Count; ++k) ForOwnCells(k, [&](int Cell) { ++FCellStart[Cell]; });
+    for (const TPlaced& P : Placed) ForOwnCells(P, [&](int Cell) { ++FCellStart[Cell]; });
     // Inclusive sums give each cell's end; filling from the last position backwards
     // moves every end down to its cell's start and leaves each cell ascending.
     int End = BucketStart[b];
     for (int c = CellLo; c < CellHi; ++c) End = FCellStart[c] += End;
-    for (int k = Count; k-- > 0;)
-      ForOwnCells(k, [&](int Cell) { FEntries[--FCellStart[Cell]] = Positions[k]; });
+    for (size_t k = Placed.size(); k-- > 0;)
+      ForOwnCells(Placed[k], [&](int Cell) { FEntries[--FCellStart[Cell]] = Placed[k].Position; });
   });
 }
 
