@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Parallel.h"
 #include "Platform.h"
 
 namespace {
@@ -25,15 +26,38 @@ TBlockPool::~TBlockPool() {
   }
 }
 
-void TBlockPool::NewChunk() {
+void* TBlockPool::MapChunk() {
   // One huge page per chunk.
   FChunks.reserve(FChunks.size() + 1);
   void* P = HugeAllocate(HugePage);
   FChunks.emplace_back(P, HugePage);
-  FNext = static_cast<char*>(P);
-  FEnd = FNext + (HugePage / FBlockSize) * FBlockSize;
   PoisonMemory(P, HugePage);  // blocks are opened one by one as they are handed out
   WatchForPointers(P, HugePage);
+  return P;
+}
+
+void TBlockPool::NewChunk() {
+  void* P;
+  if (FSpare.empty()) {
+    P = MapChunk();
+  } else {
+    P = FSpare.back();
+    FSpare.pop_back();
+  }
+  FNext = static_cast<char*>(P);
+  FEnd = FNext + (HugePage / FBlockSize) * FBlockSize;
+}
+
+void TBlockPool::Reserve(size_t Blocks) {
+  const size_t PerChunk = HugePage / FBlockSize;
+  const size_t Left = static_cast<size_t>(FEnd - FNext) / FBlockSize + FSpare.size() * PerChunk;
+  if (Blocks <= Left) return;
+  const size_t Chunks = (Blocks - Left + PerChunk - 1) / PerChunk;
+  std::vector<void*> Fresh(Chunks);
+  for (void*& P : Fresh) P = MapChunk();
+  RunTasks(Chunks, [&](size_t c) { PopulateMemory(Fresh[c], HugePage); });
+  // Taken from the back: the spare chunks already there come first.
+  FSpare.insert(FSpare.begin(), Fresh.rbegin(), Fresh.rend());
 }
 
 void* HugeAllocate(size_t Bytes) {

@@ -60,6 +60,10 @@ class TBlockPool {
     UnpoisonMemory(P, FUserSize);
     return P;
   }
+  // Makes room for Blocks more blocks beyond the current chunk, with their pages
+  // faulted in (and cleared by the system) on all cores, instead of one page at a time
+  // by the thread that makes the elements.
+  void Reserve(size_t Blocks);
   void Free(void* P) {
     if (!P) return;
     *static_cast<void**>(P) = FFree;
@@ -69,12 +73,14 @@ class TBlockPool {
 
  private:
   void NewChunk();
+  void* MapChunk();
   size_t FUserSize;   // what a caller may use of a block
   size_t FBlockSize;  // the step between blocks (with a poisoned gap under the sanitizer)
   char* FNext = nullptr;
   char* FEnd = nullptr;
   void* FFree = nullptr;
   std::vector<std::pair<void*, size_t>> FChunks;
+  std::vector<void*> FSpare;  // reserved chunks not yet used, the next one last
 };
 
 // Class-specific allocation through a pool: use inside a class T as

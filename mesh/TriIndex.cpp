@@ -19,7 +19,10 @@ constexpr double BoxMargin = 1.0 / 1024;
 // Coordinates beyond these could overflow the products of the orientation test.
 constexpr double TriangleCoordinateLimit = 1e100;
 constexpr double PointCoordinateLimit = 1e200;
-// Level-0 cells about as wide as the mean box; at most this many cells per triangle.
+// Level-0 cells this many times as wide as the mean box: a cell as wide as the boxes
+// lists most triangles four times, twice as wide about twice and has a quarter of the
+// cells, for a few more candidates per search; at most this many cells per triangle.
+constexpr double CellPerMeanBox = 2.0;
 constexpr double MaxCellsPerTriangle = 2.0;
 constexpr int MaxGridSide = 1 << 24;
 
@@ -112,7 +115,7 @@ void TTriangleIndex::Reset() {
   FCount = 0;
   FCols0 = FRows0 = 0;
   FLevels.clear();
-  FCellStart.clear();
+  FCellStart.Resize(0);
   FEntries.Resize(0);
   FBoxes.Resize(0);
   FIrregular.clear();
@@ -120,7 +123,7 @@ void TTriangleIndex::Reset() {
 
 void TTriangleIndex::Release() {
   Reset();
-  FCellStart.shrink_to_fit();
+  FCellStart.Release();
   FIrregular.shrink_to_fit();
   FEntries.Release();
   FBoxes.Release();
@@ -215,7 +218,7 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
   // still right.
   const double W = MaxX - MinX, H = MaxY - MinY;
   const double MaxCells = MaxCellsPerTriangle * Regular + 64;
-  double Cell = SizeSum / Regular;
+  double Cell = CellPerMeanBox * SizeSum / Regular;
   if ((W / Cell) * (H / Cell) > MaxCells) Cell = std::sqrt(W / MaxCells * H);
   FCols0 = GridSide(W, Cell, std::min<double>(MaxGridSide, MaxCells));
   FRows0 = GridSide(H, Cell, std::min<double>(MaxGridSide, std::floor(MaxCells / FCols0)));
@@ -233,45 +236,140 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
     Cells += Lv.Cols * Lv.Rows;
   }
 
-  // Pass 2: count the entries of every cell.
-  FCellStart.assign(static_cast<size_t>(Cells) + 1, 0);
-  // The cells of a shuffled model's triangles are scattered too: the first cell of a
-  // triangle ahead is asked for early in both passes.
-  auto PrefetchCell = [&](int i) {
-    const TFloatBox& B = FBoxes[i];
-    if (std::isnan(B.MinX)) return;
-    int L, C, SX, SY;
-    PlaceOf(B, L, C, SX, SY);
-    __builtin_prefetch(&FCellStart[static_cast<size_t>(C)]);
+  // Passes 2 and 3 on all cores: each cell lists its triangles in ascending position,
+  // exactly what a serial count and fill would give, whatever the number of threads.
+  // Each level's cells are cut into buckets of consecutive cells and the positions into
+  // chunks. Each chunk counts its positions and entries per bucket; the chunks' shares
+  // of a bucket, laid out in chunk order, give every bucket its positions in ascending
+  // order, each with its place in the grid. Each bucket then counts and fills its cells
+  // alone. The counters are few and the cells of a bucket stay in cache, where a single
+  // pass over all cells would write all over memory.
+  const int BucketShift =
+      std::max(6, static_cast<int>(std::bit_width(static_cast<unsigned>(Cells) / 1024)));
+  std::vector<int> LevelBucket(static_cast<size_t>(Levels) + 1);  // each level's first
+  for (int L = 0; L < Levels; ++L)
+    LevelBucket[L + 1] =
+        LevelBucket[L] + ((FLevels[L].Cols * FLevels[L].Rows - 1) >> BucketShift) + 1;
+  const int Buckets = LevelBucket[Levels];
+  auto BucketLevel = [&](int b) {
+    int L = 0;
+    while (b >= LevelBucket[L + 1]) ++L;
+    return L;
   };
-  for (int i = 0; i < N; ++i) {
-    if (i + PrefetchAhead < N) PrefetchCell(i + PrefetchAhead);
-    const TFloatBox& B = FBoxes[i];
-    if (std::isnan(B.MinX)) continue;
-    int L, C, SX, SY;
-    PlaceOf(B, L, C, SX, SY);
-    const int Cols = FLevels[L].Cols;
-    ++FLevels[L].Count;
+  auto BucketCells = [&](int b, int& Lo, int& Hi) {
+    const TLevel& Lv = FLevels[BucketLevel(b)];
+    Lo = Lv.Base + ((b - LevelBucket[BucketLevel(b)]) << BucketShift);
+    Hi = std::min(Lv.Base + Lv.Cols * Lv.Rows, Lo + (1 << BucketShift));
+  };
+  const int ChunkSize = std::max(4096, (N + 63) / 64);
+  const int Chunks = (N + ChunkSize - 1) / ChunkSize;
+  // Visits the buckets of a placed triangle's cells in ascending order, each once.
+  auto ForBuckets = [&](int L, int C, int SX, int SY, auto&& Visit) {
+    const TLevel& Lv = FLevels[L];
+    int Last = -1;
     for (int dy = 0; dy <= SY; ++dy)
-      for (int dx = 0; dx <= SX; ++dx) ++FCellStart[C + dy * Cols + dx];
+      for (int dx = 0; dx <= SX; ++dx) {
+        const int b = LevelBucket[L] + ((C - Lv.Base + dy * Lv.Cols + dx) >> BucketShift);
+        Visit(b, b != Last);
+        Last = b;
+      }
+  };
+  // Per chunk and bucket: positions and entries; per chunk and level: triangles.
+  const size_t Pairs = static_cast<size_t>(Chunks) * Buckets;
+  std::vector<int> BucketPositions(Pairs, 0), BucketEntries(Pairs, 0);
+  std::vector<int> LevelCounts(static_cast<size_t>(Chunks) * Levels, 0);
+  // Visits the indexed triangles of a chunk in ascending position, each placed.
+  auto ForPlacedInChunk = [&](size_t r, auto&& Visit) {
+    const int Lo = static_cast<int>(r) * ChunkSize, Hi = std::min(N, Lo + ChunkSize);
+    for (int i = Lo; i < Hi; ++i) {
+      const TFloatBox& B = FBoxes[i];
+      if (std::isnan(B.MinX)) continue;
+      int L, C, SX, SY;
+      PlaceOf(B, L, C, SX, SY);
+      Visit(i, L, C, SX, SY);
+    }
+  };
+  RunTasks(static_cast<size_t>(Chunks), [&](size_t r) {
+    int* Positions = &BucketPositions[r * Buckets];
+    int* Entries = &BucketEntries[r * Buckets];
+    ForPlacedInChunk(r, [&](int, int L, int C, int SX, int SY) {
+      ++LevelCounts[r * Levels + static_cast<size_t>(L)];
+      ForBuckets(L, C, SX, SY, [&](int b, bool First) {
+        ++Entries[b];
+        Positions[b] += First;
+      });
+    });
+  });
+  // Each bucket's first entry and first parked position; each chunk's first parked
+  // position in every bucket.
+  std::vector<int> BucketStart(static_cast<size_t>(Buckets) + 1);
+  std::vector<int> ParkedStart(static_cast<size_t>(Buckets) + 1);
+  int Sum = 0, Parked = 0;
+  for (int b = 0; b < Buckets; ++b) {
+    BucketStart[b] = Sum;
+    ParkedStart[b] = Parked;
+    for (int r = 0; r < Chunks; ++r) {
+      const size_t k = static_cast<size_t>(r) * Buckets + b;
+      Sum += BucketEntries[k];
+      const int Count = BucketPositions[k];
+      BucketPositions[k] = Parked;
+      Parked += Count;
+    }
   }
-
-  // Pass 3: inclusive sums give each cell's end; filling from the last triangle
-  // backwards moves every end down to its cell's start and leaves each cell ascending.
-  int Sum = 0;
-  for (int c = 0; c < Cells; ++c) Sum = FCellStart[c] += Sum;
-  FCellStart[Cells] = Sum;
+  BucketStart[Buckets] = Sum;
+  ParkedStart[Buckets] = Parked;
+  for (int r = 0; r < Chunks; ++r)
+    for (int L = 0; L < Levels; ++L) FLevels[L].Count += LevelCounts[r * Levels + L];
   FEntries.Resize(static_cast<size_t>(Sum));
-  for (int i = N - 1; i >= 0; --i) {
-    if (i >= PrefetchAhead) PrefetchCell(i - PrefetchAhead);
-    const TFloatBox& B = FBoxes[i];
-    if (std::isnan(B.MinX)) continue;
-    int L, C, SX, SY;
-    PlaceOf(B, L, C, SX, SY);
-    const int Cols = FLevels[L].Cols;
-    for (int dy = 0; dy <= SY; ++dy)
-      for (int dx = 0; dx <= SX; ++dx) FEntries[--FCellStart[C + dy * Cols + dx]] = i;
-  }
+  FCellStart.Resize(static_cast<size_t>(Cells) + 1);
+  FCellStart[Cells] = Sum;
+
+  // A parked position goes to its bucket's stretch of the entries (a bucket has at
+  // least as many entries as positions).
+  RunTasks(static_cast<size_t>(Chunks), [&](size_t r) {
+    int* Next = &BucketPositions[r * Buckets];
+    ForPlacedInChunk(r, [&](int i, int L, int C, int SX, int SY) {
+      ForBuckets(L, C, SX, SY, [&](int b, bool First) {
+        if (First) FEntries[static_cast<size_t>(BucketStart[b] + Next[b]++ - ParkedStart[b])] = i;
+      });
+    });
+  });
+  RunTasks(static_cast<size_t>(Buckets), [&](size_t Bucket) {
+    const int b = static_cast<int>(Bucket);
+    int CellLo, CellHi;
+    BucketCells(b, CellLo, CellHi);
+    const int Count = ParkedStart[b + 1] - ParkedStart[b];
+    // The positions are taken out of the stretch the cells are filled into, each with
+    // its first cell and spans (the boxes of a shuffled model are scattered: those of
+    // a position ahead are asked for early).
+    struct TPlaced {
+      int Position, Cell, SX, SY;
+    };
+    std::vector<TPlaced> Placed(static_cast<size_t>(Count));
+    const int* Parked = &FEntries[0] + BucketStart[b];
+    for (int k = 0; k < Count; ++k) {
+      if (k + PrefetchAhead < Count) __builtin_prefetch(&FBoxes[Parked[k + PrefetchAhead]]);
+      TPlaced& P = Placed[k];
+      int L;
+      P.Position = Parked[k];
+      PlaceOf(FBoxes[P.Position], L, P.Cell, P.SX, P.SY);
+    }
+    const int Cols = FLevels[BucketLevel(b)].Cols;
+    auto ForOwnCells = [&](const TPlaced& P, auto&& Visit) {
+      for (int dy = 0; dy <= P.SY; ++dy)
+        for (int dx = 0; dx <= P.SX; ++dx)
+          if (const int Cell = P.Cell + dy * Cols + dx; Cell >= CellLo && Cell < CellHi)
+            Visit(Cell);
+    };
+    for (int c = CellLo; c < CellHi; ++c) FCellStart[c] = 0;
+    for (const TPlaced& P : Placed) ForOwnCells(P, [&](int Cell) { ++FCellStart[Cell]; });
+    // Inclusive sums give each cell's end; filling from the last position backwards
+    // moves every end down to its cell's start and leaves each cell ascending.
+    int End = BucketStart[b];
+    for (int c = CellLo; c < CellHi; ++c) End = FCellStart[c] += End;
+    for (size_t k = Placed.size(); k-- > 0;)
+      ForOwnCells(Placed[k], [&](int Cell) { FEntries[--FCellStart[Cell]] = Placed[k].Position; });
+  });
 }
 
 bool TTriangleIndex::Covers(double X, double Y) const {

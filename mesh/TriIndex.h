@@ -113,7 +113,7 @@ class TTriangleIndex {
   double FScaleX = 0, FScaleY = 0;    // level-0 cells per unit
   int FCols0 = 0, FRows0 = 0;
   std::vector<TLevel> FLevels;
-  std::vector<int> FCellStart;  // per cell id: first entry; one more at the end
+  TBuffer<int> FCellStart;      // per cell id: first entry; one more at the end
   TBuffer<int> FEntries;        // positions, ascending within each cell
   TBuffer<TFloatBox> FBoxes;    // per position; NaN for irregular triangles
   std::vector<int> FIrregular;  // ascending

@@ -263,6 +263,7 @@ void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t Head
   // Vertices, numbered in file order: all made first (the pool serves one thread), then
   // filled on all cores.
   Vertices.SetCapacity(VS.Count);
+  TKVXVertex::Pool().Reserve(static_cast<size_t>(std::max<std::int32_t>(VS.Count, 0)));
   for (std::int32_t i = 0; i < VS.Count; ++i) Vertices.Add(new TKVXVertex(0, 0, 0));
   ForRecordRanges(VS.Count, ReportRange, [&](std::int32_t First, std::int32_t Stop) {
     ForEachRecord(Bytes, VS, First, Stop, [&](std::int32_t i, const std::uint8_t* P) {
@@ -278,6 +279,7 @@ void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t Head
   // Triangles: all exist before the first record is read, since a record may name a
   // neighbour with a higher number than its own.
   Triangles.SetCapacity(TS.Count);
+  TKVXTriangle::Pool().Reserve(static_cast<size_t>(std::max<std::int32_t>(TS.Count, 0)));
   for (std::int32_t i = 0; i < TS.Count; ++i) {
     Report(i);
     auto* T = new TKVXTriangle();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -86,6 +87,39 @@ TEST(BlockPool, BlocksAreSeparateAndFreedOnesComeBack) {
     EXPECT_EQ(Pool.Allocate(), Blocks[5]);
     EXPECT_EQ(Pool.Allocate(), Blocks[3]);
     Pool.Free(nullptr);  // like delete of a null pointer
+  }
+}
+
+// Reserved room, asked for before and between allocations (part of a chunk used, spare
+// chunks still waiting), and more blocks than were reserved: every block is its own,
+// writable, and keeps what was written.
+TEST(BlockPool, ReservedRoomGivesSeparateBlocks) {
+  struct TCase {
+    size_t Size, Before, First, Between, Second, Total;
+  };
+  for (const TCase& C :
+       {TCase{24, 0, 300000, 0, 0, 400000}, TCase{64, 1000, 70000, 50000, 90000, 200000},
+        TCase{100, 5, 10, 5, 0, 50000}, TCase{65536, 3, 200, 100, 50, 170}}) {
+    SCOPED_TRACE(C.Size);
+    TBlockPool Pool(C.Size);
+    std::vector<std::uint8_t*> Blocks;
+    auto Take = [&](size_t Count) {
+      for (size_t i = 0; i < Count; ++i) {
+        Blocks.push_back(static_cast<std::uint8_t*>(Pool.Allocate()));
+        FillWith(Blocks.back(), C.Size, static_cast<std::uint8_t>(Blocks.size()));
+      }
+    };
+    Take(C.Before);
+    Pool.Reserve(C.First);
+    Take(C.Between);
+    Pool.Reserve(C.Second);
+    Take(C.Total - Blocks.size());
+    std::vector<std::uint8_t*> Sorted = Blocks;
+    std::sort(Sorted.begin(), Sorted.end());
+    for (size_t i = 1; i < Sorted.size(); ++i)
+      ASSERT_FALSE(Overlap(Sorted[i - 1], C.Size, Sorted[i], C.Size)) << i;
+    for (size_t i = 0; i < Blocks.size(); ++i)
+      ASSERT_TRUE(Holds(Blocks[i], C.Size, static_cast<std::uint8_t>(i + 1))) << i;
   }
 }
 

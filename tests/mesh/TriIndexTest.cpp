@@ -282,3 +282,39 @@ TEST(TriIndex, EmptyAndRebuilt) {
   FillGrid(M, 2, 2, 0, 0, 1, false);
   EXPECT_EQ(M.FindTriangle(0.7, 0.2, Z), M.Triangles().Triangle(0));
 }
+
+TEST(TriIndex, LayeredGridsManyTrianglesFirstInListWins) {
+  // Three shuffled grids on top of each other, shifted by parts of a cell: every point
+  // lies in several triangles, so only cell lists in ascending position give the scan's
+  // answer. Enough triangles that the build splits them into several ranges, and cells
+  // shared by triangles from far apart in the list.
+  std::mt19937_64 Rng(17);
+  std::uniform_real_distribution<double> U(0, 1);
+  std::vector<TXYZ> P;
+  std::vector<std::array<int, 3>> T;
+  const int Side = 50;
+  for (const double Shift : {0.0, 0.37, 0.71}) {
+    const int Base = static_cast<int>(P.size());
+    for (int r = 0; r <= Side; ++r)
+      for (int c = 0; c <= Side; ++c)
+        P.push_back({E0 + (c + Shift) * 3, N0 + (r + Shift * 0.5) * 3, U(Rng) * 50});
+    auto V = [&](int c, int r) { return Base + r * (Side + 1) + c; };
+    for (int r = 0; r < Side; ++r)
+      for (int c = 0; c < Side; ++c) {
+        T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
+        T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
+      }
+  }
+  std::shuffle(T.begin(), T.end(), Rng);
+  TTriangleMesh M;
+  FillMesh(M, P, T);
+  M.BuildIndex();
+  ASSERT_EQ(M.Triangles().Count(), 3 * 2 * Side * Side);
+  for (int i = 0; i < 3000; ++i)
+    ExpectSameAnswer(M, E0 - 3 + U(Rng) * (Side + 3) * 3, N0 - 3 + U(Rng) * (Side + 3) * 3);
+  // The same index built again from its kept memory.
+  M.InvalidateIndex();
+  M.BuildIndex();
+  for (int i = 0; i < 1000; ++i)
+    ExpectSameAnswer(M, E0 + U(Rng) * Side * 3, N0 + U(Rng) * Side * 3);
+}
