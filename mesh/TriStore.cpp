@@ -64,18 +64,21 @@ TTriangleMesh::TTriangleMesh(std::unique_ptr<TTriVertices> AVertices,
     : FVertices(std::move(AVertices)), FTriangles(std::move(ATriangles)) {}
 
 TTriangleMesh::~TTriangleMesh() {
+  AdoptIndex();
   FVertices.reset();
   FTriangles.reset();
 }
 
 void TTriangleMesh::Clear() {
-  InvalidateIndex();
+  InvalidateIndex();  // after any background build has stopped
   FIndex.Reset();
   FTriangles->FreeAll();
   FVertices->FreeAll();
 }
 
 void TTriangleMesh::ExchangeContent(TTriangleMesh& Other) {
+  AdoptIndex();
+  Other.AdoptIndex();
   FVertices->Exchange(*Other.FVertices);
   FTriangles->Exchange(*Other.FTriangles);
   std::swap(FIndex, Other.FIndex);
@@ -83,16 +86,48 @@ void TTriangleMesh::ExchangeContent(TTriangleMesh& Other) {
 }
 
 void TTriangleMesh::BuildIndex() const {
+  AdoptIndex();
   FIndex.Build(*FTriangles);
   FIndexValid = true;
 }
 
+void TTriangleMesh::BuildIndexInBackground() {
+  AdoptIndex();
+  if (FIndexValid && FIndex.Count() == FTriangles->Count()) return;
+  FIndexValid = false;
+  FIndexBuilt = false;
+  FIndexBuildFailed = false;
+  FIndexBuilder = std::thread([this] {
+    try {
+      FIndex.Build(*FTriangles);
+    } catch (...) {
+      // Out of memory, most likely: built again, and reported, when it is asked for.
+      FIndexBuildFailed = true;
+    }
+    FIndexBuilt.store(true, std::memory_order_release);
+  });
+}
+
+void TTriangleMesh::AdoptIndex() const {
+  if (!FIndexBuilder.joinable()) return;
+  FIndexBuilder.join();
+  FIndexValid = !FIndexBuildFailed;
+  if (FIndexBuildFailed) FIndex.Reset();
+}
+
 const TTriangleIndex& TTriangleMesh::Index() const {
+  AdoptIndex();
   if (!FIndexValid || FIndex.Count() != FTriangles->Count()) BuildIndex();
   return FIndex;
 }
 
 TTriangle* TTriangleMesh::FindTriangle(double X, double Y, double& Z) const {
+  // While the index is being built, a scan of a list of up to a few million triangles
+  // (some milliseconds) answers sooner than waiting for it; the answer is the same.
+  constexpr int ScanRatherThanWait = 1 << 22;
+  if (FIndexBuilder.joinable() && !FIndexBuilt.load(std::memory_order_acquire) &&
+      FTriangles->Count() <= ScanRatherThanWait)
+    return FindTriangleLinear(X, Y, Z);
   const TTriangleIndex& Ix = Index();
   if (!Ix.Covers(X, Y)) return FindTriangleLinear(X, Y, Z);
   const int P = Ix.FindPosition(*FTriangles, X, Y);

@@ -11,7 +11,9 @@
 // health check reports what else can be wrong.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Biglist.h"
@@ -152,7 +154,17 @@ class TTriangleMesh : public TBaseObject {
                        std::vector<int>& Positions) const;
 
   void BuildIndex() const;
-  void InvalidateIndex() { FIndexValid = false; }
+  // Builds the index on a thread of its own while the caller goes on (a viewer shows
+  // a model before its index is needed). Until it is done, FindTriangle scans when the
+  // list is short enough for a scan to be quicker than the wait, and everything else
+  // that needs the index waits for it. Nothing may change the triangles or their
+  // corners meanwhile; the mesh's own changes (Clear, a load) wait first.
+  void BuildIndexInBackground();
+  bool IndexBuilding() const { return FIndexBuilder.joinable(); }
+  void InvalidateIndex() {
+    AdoptIndex();
+    FIndexValid = false;
+  }
   const TTriangleIndex& Index() const;
 
  protected:
@@ -165,6 +177,13 @@ class TTriangleMesh : public TBaseObject {
  private:
   std::unique_ptr<TTriVertices> FVertices;
   std::unique_ptr<TTriangles> FTriangles;
+  // Waits for a background build and takes its index as built (or, when it failed,
+  // leaves the index to be built again when asked).
+  void AdoptIndex() const;
+
   mutable TTriangleIndex FIndex;
   mutable bool FIndexValid = false;
+  mutable std::thread FIndexBuilder;     // the background build, while it runs
+  std::atomic<bool> FIndexBuilt{false};  // set by the builder when it is done
+  bool FIndexBuildFailed = false;        // written by the builder before FIndexBuilt
 };

@@ -186,7 +186,7 @@ void TKelvaneTINModel::TakeLoaded(TKelvaneTINModel& Loaded) {
   Loaded.Clear();
 }
 
-void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress) {
+void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress, bool IndexNow) {
   const std::int64_t HeaderAt = Stream.Position();
   TKVXFileHeader H;
   Stream.ReadBuffer(&H, sizeof H);
@@ -219,7 +219,7 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress) 
   TakeContentOf(Fresh);
   FHeader = H;
   FModelName = kvx::HeaderName(H);
-  BuildIndex();
+  if (IndexNow) BuildIndex();
 }
 
 void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t HeaderAt,

@@ -102,7 +102,9 @@ class TKelvaneTINModel : public TTriangleMesh {
   // triangles are numbered 1..n in file order; the search index is built.
   // Progress, when given, hears of the records read every so many records and may
   // cancel the load there (EWorkCancelled), which also leaves this model as it was.
-  void LoadFromStream(TStream& Stream, TWorkProgress* Progress = nullptr);
+  // Without IndexNow the index is left to be built when first needed (or in the
+  // background: BuildIndexInBackground).
+  void LoadFromStream(TStream& Stream, TWorkProgress* Progress = nullptr, bool IndexNow = true);
   // Reads the file into memory and loads it.
   void LoadFromFile(const std::string& FileName);
   // Replaces this model's content, header, name and search index by Loaded's, which is

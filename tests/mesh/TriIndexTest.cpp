@@ -318,3 +318,44 @@ TEST(TriIndex, LayeredGridsManyTrianglesFirstInListWins) {
   for (int i = 0; i < 1000; ++i)
     ExpectSameAnswer(M, E0 + U(Rng) * Side * 3, N0 + U(Rng) * Side * 3);
 }
+
+// An index built in the background gives what one built in place gives: picks while it
+// is being built (answered by a scan), and searches after it (which wait for it). The
+// mesh's own changes and its end wait for a build still running.
+TEST(TriIndex, BuiltInTheBackground) {
+  std::mt19937_64 Rng(99);
+  TTriangleMesh Reference;
+  FillMixedMesh(Reference, Rng);
+  Reference.BuildIndex();
+  std::vector<int> Want, Got;
+  Reference.TrianglesInRect(E0, N0, E0 + 20, N0 + 10, Want);
+  ASSERT_FALSE(Want.empty());
+
+  for (int Round = 0; Round < 3; ++Round) {
+    std::mt19937_64 Same(99);
+    auto M = std::make_unique<TTriangleMesh>();
+    FillMixedMesh(*M, Same);
+    M->BuildIndexInBackground();
+    std::uniform_real_distribution<double> U(0, 1);
+    switch (Round) {
+      case 0:  // picks during and after the build, then a rectangle
+        for (int i = 0; i < 2000; ++i)
+          ExpectSameAnswer(*M, E0 - 10 + U(Rng) * 80, N0 - 10 + U(Rng) * 60);
+        M->TrianglesInRect(E0, N0, E0 + 20, N0 + 10, Got);
+        EXPECT_EQ(Got, Want);
+        EXPECT_FALSE(M->IndexBuilding());
+        EXPECT_EQ(M->Index().Count(), Reference.Index().Count());
+        M->BuildIndexInBackground();  // already built: nothing to do
+        EXPECT_FALSE(M->IndexBuilding());
+        break;
+      case 1:  // cleared while building
+        M->Clear();
+        EXPECT_FALSE(M->IndexBuilding());
+        M->TrianglesInRect(E0, N0, E0 + 20, N0 + 10, Got);
+        EXPECT_TRUE(Got.empty());
+        break;
+      default:  // freed while building
+        break;
+    }
+  }
+}

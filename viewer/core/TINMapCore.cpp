@@ -49,7 +49,9 @@ std::unique_ptr<TKelvaneTINModel> TTINMapCore::ReadModelFile(const std::string& 
     throw EFOpenError(CannotOpenText(FileName, "", false));
   }
   auto Loaded = std::make_unique<TKelvaneTINModel>();
-  Loaded->LoadFromStream(*Stream, Progress);
+  // The index is built once the model is shown (ShowLoadedModel): the first picture
+  // does not need it.
+  Loaded->LoadFromStream(*Stream, Progress, false);
   return Loaded;
 }
 
@@ -112,6 +114,9 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
       FHealthCheck->CheckModel(*FModel);
   }
   FShell.SetCaption(std::string(BaseCaption) + " - [" + FileName + "]");
+  // Picking and zoomed drawing need the index; it is built while the picture is shown
+  // (unless the drawing above needed it already).
+  FModel->BuildIndexInBackground();
 }
 
 void TTINMapCore::ShowModelName(const std::string& Name) {
