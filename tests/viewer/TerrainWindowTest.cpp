@@ -305,7 +305,7 @@ TEST_F(TerrainWindow, PrintsColoursContoursAndLegendToAPdf) {
   EXPECT_NE(Text.find("Printed by KVXViewer"), std::string::npos) << Text;
 }
 
-// Run on a real X server (the ctest entry starts one with xvfb-run): the screen itself,
+// Run on a real X server (the ctest entry starts one of its own): the screen itself,
 // as X shows it, has the three views in their colours.
 TEST_F(TerrainWindow, ThreeViewsOnTheScreenUnderX) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";

@@ -5,4 +5,4 @@ set -u
 unset QT_QPA_PLATFORM
 XDG_CONFIG_HOME=$(mktemp -d) && export XDG_CONFIG_HOME
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2048x1536x24" "$@"
+QT_QPA_PLATFORM=xcb "$(dirname "$0")/own_xvfb.sh" 2048x1536x24 "$@"

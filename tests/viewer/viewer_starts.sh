@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the viewer on a model under xvfb-run and waits for its top-level window titled
+# Starts the viewer on a model on a virtual X server and waits for its top-level window titled
 # "KVX Viewer - [MODEL]".
 set -u
 exe=$1 model=$2
@@ -7,10 +7,10 @@ unset QT_QPA_PLATFORM
 # The viewer remembers recent files: keep them away from the user's own settings.
 XDG_CONFIG_HOME=$(mktemp -d) && export XDG_CONFIG_HOME
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+"$(dirname "$0")/own_xvfb.sh" 1024x768x24 bash -c '
   "$0" "$1" &
   pid=$!
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     if xwininfo -root -tree 2>/dev/null | grep -qF "\"KVX Viewer - [$1]\""; then
       echo "window found: KVX Viewer - [$1]"
       kill $pid; wait $pid 2>/dev/null; exit 0
