@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Parallel.h"
+#include "Platform.h"
 #include "Pool.h"
 
 namespace {
@@ -64,6 +65,59 @@ class TRun {
   std::vector<TModelFinding>& Findings;
 };
 
+// While one lives on a thread, the big working arrays made there come from the memory
+// that the check's earlier phases gave back, where a piece is free: fresh pages are
+// cleared by the system, which costs about as much as filling them. Pieces are whole
+// huge pages of the mappings, each given back by itself; the memory is released when
+// the recycler goes (the viewer checks a model once per window).
+class TRecycler {
+ public:
+  TRecycler() : FOuter(Current) {
+    FFree.reserve(256);
+    if (platform::HasMemoryMapping()) Current = this;
+  }
+  ~TRecycler() {
+    Current = FOuter;
+    for (const auto& [P, Size] : FFree) HugeFree(P, Size);
+  }
+  TRecycler(const TRecycler&) = delete;
+  TRecycler& operator=(const TRecycler&) = delete;
+
+  static void* Allocate(size_t Bytes) {
+    TRecycler* R = Current;
+    if (R == nullptr || Bytes < Unit) return HugeAllocate(Bytes);
+    const size_t Size = Whole(Bytes);
+    // The smallest free piece that holds it; what is left of the piece stays free.
+    auto Best = R->FFree.end();
+    for (auto It = R->FFree.begin(); It != R->FFree.end(); ++It)
+      if (It->second >= Size && (Best == R->FFree.end() || It->second < Best->second)) Best = It;
+    if (Best == R->FFree.end()) return HugeAllocate(Size);
+    char* const P = Best->first;
+    if (Best->second == Size)
+      R->FFree.erase(Best);
+    else
+      *Best = {P + Size, Best->second - Size};
+    return P;
+  }
+  // A piece given back here is one mapping of Whole(Bytes) bytes (or part of one).
+  // Kept only while there is room in the list made at the start: nothing can fail here.
+  static void Free(void* P, size_t Bytes) noexcept {
+    TRecycler* R = Current;
+    if (R != nullptr && Bytes >= Unit && P != nullptr && R->FFree.size() < R->FFree.capacity())
+      R->FFree.emplace_back(static_cast<char*>(P), Whole(Bytes));
+    else
+      HugeFree(P, Bytes);
+  }
+
+ private:
+  // Huge pages: the mappings of HugeAllocate for every size from here up are whole ones.
+  static constexpr size_t Unit = size_t{2} << 20;
+  static size_t Whole(size_t Bytes) { return (Bytes + Unit - 1) & ~(Unit - 1); }
+  static inline thread_local TRecycler* Current = nullptr;
+  TRecycler* const FOuter;
+  std::vector<std::pair<char*, size_t>> FFree;
+};
+
 // A vector on huge pages (few page faults for the big arrays below) whose new elements
 // of trivial types are left uninitialised: the big arrays are filled completely by the
 // tasks that own their chunks, so zeroing them first would only touch every page once
@@ -77,6 +131,11 @@ struct TNoInit : THugeAllocator<T> {
   TNoInit() = default;
   template <class U>
   TNoInit(const TNoInit<U>&) noexcept {}
+  T* allocate(size_t N) {
+    if (N > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(TRecycler::Allocate(N * sizeof(T)));
+  }
+  void deallocate(T* P, size_t N) noexcept { TRecycler::Free(P, N * sizeof(T)); }
   template <class U, class... A>
   void construct(U* P, A&&... Args) {
     if constexpr (sizeof...(A) == 0)
@@ -395,40 +454,57 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
 
 // A counting sort of the items 0..Count into Groups groups that keeps each group's
 // items in order: Out[Start[g]] .. Out[Start[g + 1] - 1] are the values of group g's
-// items. Group(i) is the item's group, Groups or more for none. On the cores by ranges
-// of groups, each range reading all the items and writing only its own groups, so the
-// result does not depend on the threads; without branches (whether an item is in a
-// range is a coin toss in a shuffled model): the writes for items of other ranges go to
-// a spare slot of the range's own, past the end of the arrays.
+// items. Group(i) is the item's group, Groups or more for none (their values go after
+// the last group's). On the cores by ranges of items: each range counts its own items
+// by group, and then writes them from its own offset in each group, past those of the
+// ranges before it; so every item is read twice in all, whatever the cores, and the
+// result is that of one pass in item order.
 template <class TGroup, class TValue>
 void GroupInOrder(size_t Count, size_t Groups, TGroup Group, TValue Value, TRawVector<int>& Start,
                   TRawVector<int>& Out) {
-  const size_t Ranges = std::clamp<size_t>(Groups / 4096, 1, TaskThreads());
-  auto Each = [&](size_t r, auto Put) {
-    const size_t Lo = Groups * r / Ranges, Width = Groups * (r + 1) / Ranges - Lo;
-    for (size_t i = 0; i < Count; ++i) {
-      const size_t G = Group(i);
-      const bool In = G - Lo < Width;
-      Put(In ? G : Groups + r, i, int(In));
-    }
-  };
-  Start.resize(Groups + Ranges + 1);
+  const size_t Ranges = std::clamp<size_t>(Count / 16384, 1, TaskThreads());
+  const size_t Row = Groups + 1;  // a range's counts, the last for the items of no group
+  auto ItemsOf = [&](size_t r) { return std::pair{Count * r / Ranges, Count * (r + 1) / Ranges}; };
+  // The range's counts by group, then its first offset in each group.
+  TRawVector<int> Tally(Ranges * Row);
   RunTasks(Ranges, [&](size_t r) {
-    std::fill(Start.begin() + Groups * r / Ranges + 1,
-              Start.begin() + Groups * (r + 1) / Ranges + 1, 0);
-    Start[Groups + r + 1] = 0;
-    Each(r, [&](size_t G, size_t, int In) { Start[G + 1] += In; });
+    int* const C = Tally.data() + r * Row;
+    std::fill(C, C + Row, 0);
+    const auto [B, E] = ItemsOf(r);
+    for (size_t i = B; i < E; ++i) ++C[std::min(Group(i), Groups)];
   });
-  TRawVector<int> Fill(Groups + Ranges);
-  Start[0] = 0;
-  for (size_t g = 0; g < Groups; ++g) Fill[g] = Start[g], Start[g + 1] += Start[g];
-  for (size_t r = 0; r < Ranges; ++r) Fill[Groups + r] = Start[Groups] + int(r);
-  Out.resize(size_t(Start[Groups]) + Ranges);
+  // Offsets in group order, the ranges in order within each group: the groups by
+  // blocks on the cores, each block's total first.
+  const size_t Blocks = std::clamp<size_t>(Row / 65536, 1, 4 * size_t(TaskThreads()));
+  auto GroupsOf = [&](size_t k) { return std::pair{Row * k / Blocks, Row * (k + 1) / Blocks}; };
+  std::vector<int> BlockFrom(Blocks + 1, 0);
+  RunTasks(Blocks, [&](size_t k) {
+    const auto [B, E] = GroupsOf(k);
+    int Sum = 0;
+    for (size_t r = 0; r < Ranges; ++r)
+      for (size_t g = B; g < E; ++g) Sum += Tally[r * Row + g];
+    BlockFrom[k + 1] = Sum;
+  });
+  for (size_t k = 0; k < Blocks; ++k) BlockFrom[k + 1] += BlockFrom[k];
+  Start.resize(Row);
+  RunTasks(Blocks, [&](size_t k) {
+    const auto [B, E] = GroupsOf(k);
+    int Sum = BlockFrom[k];
+    for (size_t g = B; g < E; ++g) {
+      Start[g] = Sum;
+      for (size_t r = 0; r < Ranges; ++r) {
+        int& C = Tally[r * Row + g];
+        const int N = C;
+        C = Sum;
+        Sum += N;
+      }
+    }
+  });
+  Out.resize(Count);
   RunTasks(Ranges, [&](size_t r) {
-    Each(r, [&](size_t G, size_t i, int In) {
-      Out[size_t(Fill[G])] = Value(i);
-      Fill[G] += In;
-    });
+    int* const Fill = Tally.data() + r * Row;
+    const auto [B, E] = ItemsOf(r);
+    for (size_t i = B; i < E; ++i) Out[size_t(Fill[std::min(Group(i), Groups)]++)] = Value(i);
   });
 }
 
@@ -959,6 +1035,7 @@ bool CheckWholeModel(const TTriangleMesh& Mesh, const TModelCheckInput& Input,
                      std::vector<TModelFinding>& Findings, const TModelCheckControl& Control) {
   TRun Run(Control, Findings);
   if (Run.Cancelled()) return false;
+  TRecycler Recycler;
   TFlatMesh Flat(Mesh);
   return BuildFlat(Flat, Run, Mesh, nullptr) && CheckFlat(Flat, Mesh, Input, Run, Control);
 }
@@ -990,6 +1067,7 @@ bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
     CheckLimits(Limits, Mesh, R);
   }
   if (Run.Cancelled()) return false;
+  TRecycler Recycler;
   TFlatMesh Flat(Mesh);
   // The health rules' triangle rows come from the same read of the objects.
   std::vector<std::vector<TModelFinding>> Found;

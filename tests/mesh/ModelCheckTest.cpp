@@ -732,11 +732,11 @@ TEST(ModelCheck, FindingsDoNotDependOnWhereTheElementsLie) {
   }
 }
 
-// Sides, unused vertices and near duplicates on a model large enough that their sorts
-// are split between threads: exactly what a count in a map and a search of each column
-// find, in the same order. Faults sit all over the vertex list, so in every part.
-TEST(ModelCheck, LargeModelSidesAndDuplicatesMatchACountInAMap) {
-  const int Cols = 185, Rows = 185;
+namespace {
+// Sides, unused vertices and near duplicates on a grid of Cols x Rows cells: exactly what
+// a count in a map and a search of each column find, in the same order. Faults sit all
+// over the vertex list, so in every part.
+void ExpectSidesAndDuplicatesMatchACountInAMap(const int Cols, const int Rows) {
   std::vector<TXYZ> P;
   std::vector<int> GridAt;  // grid point -> list position
   std::mt19937 Rng(3);
@@ -827,4 +827,16 @@ TEST(ModelCheck, LargeModelSidesAndDuplicatesMatchACountInAMap) {
   EXPECT_GE(Seen[TFindingKind::NonManifoldSide], 5);
   EXPECT_GE(Seen[TFindingKind::NearDuplicateVertex], 5);
   EXPECT_EQ(FindingsCsv(Got), FindingsCsv(Want));
+}
+}  // namespace
+
+// Large enough that their sorts are split between threads.
+TEST(ModelCheck, LargeModelSidesAndDuplicatesMatchACountInAMap) {
+  ExpectSidesAndDuplicatesMatchACountInAMap(185, 185);
+}
+
+// Larger: the side and near-duplicate arrays are made in memory that the overlap test
+// gave back, still holding its data.
+TEST(ModelCheck, SidesAndDuplicatesInReusedMemoryMatchACountInAMap) {
+  ExpectSidesAndDuplicatesMatchACountInAMap(300, 300);
 }
