@@ -139,8 +139,15 @@ TTriangle* TTriangleMesh::FindTriangle(double X, double Y, double& Z) const {
 
 TTriangle* TTriangleMesh::FindTriangleLinear(double X, double Y, double& Z) const {
   const int N = FTriangles->Count();
+  // The corners of a triangle lie anywhere in memory in a large model: ask for those of a
+  // triangle some steps ahead, so the scan is not one cache miss after another.
+  constexpr int Ahead = 12;
+  const TTriangles& List = *FTriangles;
   for (int i = 0; i < N; ++i) {
-    TTriangle* T = FTriangles->Triangle(i);
+    if (i + Ahead < N)
+      if (const auto* Next = static_cast<const TTriangle*>(List.Items(i + Ahead)))
+        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+    TTriangle* T = List.Triangle(i);
     if (T != nullptr && T->ContainsPoint(X, Y)) {
       Z = T->HeightAt(X, Y);
       return T;
