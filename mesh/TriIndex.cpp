@@ -129,7 +129,7 @@ void TTriangleIndex::Release() {
   FBoxes.Release();
 }
 
-void TTriangleIndex::Build(const TTriangleList& Triangles) {
+void TTriangleIndex::Build(const TTriangleList& Triangles, const std::function<void()>& BoxesDone) {
   Reset();
   const int N = Triangles.Count();
   FCount = N;
@@ -211,6 +211,7 @@ void TTriangleIndex::Build(const TTriangleList& Triangles) {
     Regular += S.Regular;
     FIrregular.insert(FIrregular.end(), S.Irregular.begin(), S.Irregular.end());
   }
+  if (BoxesDone) BoxesDone();
   if (Regular == 0) return;
 
   // Level-0 grid: cells about as wide as the mean box, at most two cells per triangle.
@@ -408,6 +409,19 @@ int TTriangleIndex::FindPosition(const TTriangleList& Triangles, double X, doubl
     }
   }
   return Best == INT_MAX ? -1 : Best;
+}
+
+int TTriangleIndex::FindPositionByBoxes(const TTriangleList& Triangles, double X, double Y,
+                                        int From) const {
+  const double RX = X - FOriginX, RY = Y - FOriginY;
+  for (int P = std::max(From, 0); P < FCount; ++P) {
+    const TFloatBox& B = FBoxes[P];
+    // Irregular triangles (and empty slots) have NaN boxes: they are tested themselves.
+    if (!std::isnan(B.MinX) && (RX < B.MinX || RX > B.MaxX || RY < B.MinY || RY > B.MaxY)) continue;
+    const auto* T = static_cast<const TTriangle*>(Triangles.Items(P));
+    if (T != nullptr && T->ContainsPoint(X, Y)) return P;
+  }
+  return -1;
 }
 
 void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX, double MinY,

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,9 @@ class TTriangleIndex {
   // Indexes the triangles as they stand; the list may hold only TTriangle items, each
   // with three corners. Time and memory are linear in the number of triangles; memory
   // is kept for the next build.
-  void Build(const TTriangleList& Triangles);
+  // BoxesDone, when given, is called (on the building thread) once the boxes are made:
+  // from then on FindPositionByBoxes may run on other threads while the build goes on.
+  void Build(const TTriangleList& Triangles, const std::function<void()>& BoxesDone = {});
   // Forgets the triangles; Release also gives the memory back.
   void Reset();
   void Release();
@@ -48,6 +51,11 @@ class TTriangleIndex {
 
   // Lowest position whose triangle contains (X, Y), or -1. Requires Covers(X, Y).
   int FindPosition(const TTriangleList& Triangles, double X, double Y) const;
+  // The same answer from the boxes alone, visited in list order: a sequential read of
+  // 16 bytes per triangle, with the triangle itself read only when its box holds the
+  // point. Reads nothing that the build writes after its boxes are done.
+  // Positions before From are taken to hold no triangle with the point.
+  int FindPositionByBoxes(const TTriangleList& Triangles, double X, double Y, int From = 0) const;
 
   // Ascending positions of the triangles whose plan bounding boxes meet the rectangle
   // (edges included). An empty or inverted rectangle meets nothing.

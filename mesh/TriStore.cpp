@@ -95,16 +95,20 @@ void TTriangleMesh::BuildIndexInBackground() {
   AdoptIndex();
   if (FIndexValid && FIndex.Count() == FTriangles->Count()) return;
   FIndexValid = false;
-  FIndexBuilt = false;
+  FIndexStage = BuildingBoxes;
   FIndexBuildFailed = false;
-  FIndexBuilder = std::thread([this] {
+  auto Reached = [this](int Stage) {
+    FIndexStage.store(Stage, std::memory_order_release);
+    FIndexStage.notify_all();
+  };
+  FIndexBuilder = std::thread([this, Reached] {
     try {
-      FIndex.Build(*FTriangles);
+      FIndex.Build(*FTriangles, [&] { Reached(BoxesBuilt); });
     } catch (...) {
       // Out of memory, most likely: built again, and reported, when it is asked for.
       FIndexBuildFailed = true;
     }
-    FIndexBuilt.store(true, std::memory_order_release);
+    Reached(IndexBuilt);
   });
 }
 
@@ -122,15 +126,33 @@ const TTriangleIndex& TTriangleMesh::Index() const {
 }
 
 TTriangle* TTriangleMesh::FindTriangle(double X, double Y, double& Z) const {
-  // While the index is being built, a scan of a list of up to a few million triangles
-  // (some milliseconds) answers sooner than waiting for it; the answer is the same.
-  constexpr int ScanRatherThanWait = 1 << 22;
-  if (FIndexBuilder.joinable() && !FIndexBuilt.load(std::memory_order_acquire) &&
-      FTriangles->Count() <= ScanRatherThanWait)
-    return FindTriangleLinear(X, Y, Z);
-  const TTriangleIndex& Ix = Index();
-  if (!Ix.Covers(X, Y)) return FindTriangleLinear(X, Y, Z);
-  const int P = Ix.FindPosition(*FTriangles, X, Y);
+  if (!FIndex.Covers(X, Y)) return FindTriangleLinear(X, Y, Z);
+  int P = -1;
+  if (FIndexBuilder.joinable() && FIndexStage.load(std::memory_order_acquire) != IndexBuilt) {
+    // While the index is being built: until its boxes are made, a list of up to a few
+    // million triangles is scanned (sooner than waiting for them), a stretch at a time;
+    // once they are, the rest of the list is looked up in the boxes (sooner than waiting
+    // for the rest of the build). The answer is the same.
+    constexpr int ScanRatherThanWait = 1 << 22, Stretch = 1 << 15;
+    const int N = FTriangles->Count();
+    int From = 0;
+    if (N <= ScanRatherThanWait)
+      for (; From < N && P < 0 && FIndexStage.load(std::memory_order_acquire) == BuildingBoxes;
+           From += Stretch)
+        P = ScanPositions(From, std::min(N, From + Stretch), X, Y);
+    if (P < 0 && From < N) {
+      int Stage = FIndexStage.load(std::memory_order_acquire);
+      while (Stage == BuildingBoxes) {
+        FIndexStage.wait(Stage, std::memory_order_acquire);
+        Stage = FIndexStage.load(std::memory_order_acquire);
+      }
+      // Positions before From hold no triangle with the point.
+      P = Stage == BoxesBuilt ? FIndex.FindPositionByBoxes(*FTriangles, X, Y, From)
+                              : Index().FindPosition(*FTriangles, X, Y);
+    }
+  } else {
+    P = Index().FindPosition(*FTriangles, X, Y);
+  }
   if (P < 0) return nullptr;
   TTriangle* T = FTriangles->Triangle(P);
   Z = T->HeightAt(X, Y);
@@ -138,15 +160,26 @@ TTriangle* TTriangleMesh::FindTriangle(double X, double Y, double& Z) const {
 }
 
 TTriangle* TTriangleMesh::FindTriangleLinear(double X, double Y, double& Z) const {
-  const int N = FTriangles->Count();
-  for (int i = 0; i < N; ++i) {
-    TTriangle* T = FTriangles->Triangle(i);
-    if (T != nullptr && T->ContainsPoint(X, Y)) {
-      Z = T->HeightAt(X, Y);
-      return T;
-    }
+  const int P = ScanPositions(0, FTriangles->Count(), X, Y);
+  if (P < 0) return nullptr;
+  TTriangle* T = FTriangles->Triangle(P);
+  Z = T->HeightAt(X, Y);
+  return T;
+}
+
+int TTriangleMesh::ScanPositions(int From, int Stop, double X, double Y) const {
+  // The corners of a triangle lie anywhere in memory in a large model: ask for those of a
+  // triangle some steps ahead, so the scan is not one cache miss after another.
+  constexpr int Ahead = 12;
+  const TTriangles& List = *FTriangles;
+  for (int i = From; i < Stop; ++i) {
+    if (i + Ahead < Stop)
+      if (const auto* Next = static_cast<const TTriangle*>(List.Items(i + Ahead)))
+        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+    const TTriangle* T = List.Triangle(i);
+    if (T != nullptr && T->ContainsPoint(X, Y)) return i;
   }
-  return nullptr;
+  return -1;
 }
 
 void TTriangleMesh::TrianglesInRect(double MinX, double MinY, double MaxX, double MaxY,

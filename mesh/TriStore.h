@@ -155,10 +155,11 @@ class TTriangleMesh : public TBaseObject {
 
   void BuildIndex() const;
   // Builds the index on a thread of its own while the caller goes on (a viewer shows
-  // a model before its index is needed). Until it is done, FindTriangle scans when the
-  // list is short enough for a scan to be quicker than the wait, and everything else
-  // that needs the index waits for it. Nothing may change the triangles or their
-  // corners meanwhile; the mesh's own changes (Clear, a load) wait first.
+  // a model before its index is needed). Until it is done, FindTriangle answers from the
+  // index's boxes once the build has made them, before that scans when the list is
+  // short enough for a scan to be quicker than the wait, and else waits for the boxes;
+  // everything else that needs the index waits for it. Nothing may change the triangles
+  // or their corners meanwhile; the mesh's own changes (Clear, a load) wait first.
   void BuildIndexInBackground();
   bool IndexBuilding() const { return FIndexBuilder.joinable(); }
   void InvalidateIndex() {
@@ -177,13 +178,17 @@ class TTriangleMesh : public TBaseObject {
  private:
   std::unique_ptr<TTriVertices> FVertices;
   std::unique_ptr<TTriangles> FTriangles;
+  // The first of positions From..Stop-1 whose triangle contains the plan point, or -1.
+  int ScanPositions(int From, int Stop, double X, double Y) const;
   // Waits for a background build and takes its index as built (or, when it failed,
   // leaves the index to be built again when asked).
   void AdoptIndex() const;
 
   mutable TTriangleIndex FIndex;
   mutable bool FIndexValid = false;
-  mutable std::thread FIndexBuilder;     // the background build, while it runs
-  std::atomic<bool> FIndexBuilt{false};  // set by the builder when it is done
-  bool FIndexBuildFailed = false;        // written by the builder before FIndexBuilt
+  mutable std::thread FIndexBuilder;  // the background build, while it runs
+  // How far the background build is: set by the builder (and waited for) as it goes.
+  enum : int { BuildingBoxes, BoxesBuilt, IndexBuilt };
+  std::atomic<int> FIndexStage{IndexBuilt};
+  bool FIndexBuildFailed = false;  // written by the builder before IndexBuilt
 };

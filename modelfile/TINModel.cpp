@@ -75,6 +75,44 @@ inline void* ItemByNumber(const TBigList& L, std::int32_t N) {
   return L.Items(N - 1);
 }
 
+// Where the element at each list position lies, from the runs of evenly spaced addresses
+// the pools hand out as the loader makes the elements in order: then a reference in a
+// record costs no read of the list's slots (a cache miss each in a large shuffled model).
+// Blocks of positions whose elements are not evenly spaced (blocks reused from an earlier
+// model) are looked up in the list.
+class TElementAddresses {
+ public:
+  explicit TElementAddresses(const TBigList& L)
+      : FList(L), FBlocks(static_cast<size_t>((std::int64_t{L.Count()} + Mask) >> Shift)) {
+    RunTasks(FBlocks.size(), [&](size_t b) {
+      const int First = static_cast<int>(b << Shift);
+      const int Stop = static_cast<int>(std::min<std::int64_t>(L.Count(), First + Mask + 1));
+      auto* Base = static_cast<char*>(L.Items(First));
+      const std::ptrdiff_t Step =
+          Stop - First > 1 ? static_cast<char*>(L.Items(First + 1)) - Base : 1;
+      if (Base == nullptr || Step == 0) return;
+      for (int i = First + 1; i < Stop; ++i)
+        if (static_cast<char*>(L.Items(i)) != Base + (i - First) * Step) return;
+      FBlocks[b] = {Base, Step};
+    });
+  }
+  // Item N (1-based) of the list, or the list's index error.
+  void* ByNumber(std::int32_t N) const {
+    if (N < 1 || N > FList.Count()) FList.Error();
+    const TBlock& B = FBlocks[static_cast<size_t>(N - 1) >> Shift];
+    return B.Base ? B.Base + ((N - 1) & Mask) * B.Step : FList.Items(N - 1);
+  }
+
+ private:
+  static constexpr int Shift = 12, Mask = (1 << Shift) - 1;
+  struct TBlock {
+    char* Base = nullptr;  // the block's first element; none when not evenly spaced
+    std::ptrdiff_t Step = 0;
+  };
+  const TBigList& FList;
+  std::vector<TBlock> FBlocks;
+};
+
 // Records are reported and decoded in ranges of this many (a power of two).
 constexpr std::int32_t ReportStep = 1 << 16;
 // A file's records are read in blocks of at most about this many bytes.
@@ -169,6 +207,7 @@ void TKelvaneTINModel::Clear() {
   FEdges->Clear();
   FStartPoints->FreeAll();
   FModelName.clear();
+  FSideFlags.clear();
 }
 
 void TKelvaneTINModel::LoadFromFile(const std::string& FileName) {
@@ -183,6 +222,7 @@ void TKelvaneTINModel::TakeLoaded(TKelvaneTINModel& Loaded) {
   FStartPoints->Exchange(*Loaded.FStartPoints);
   FHeader = Loaded.FHeader;
   FModelName = Loaded.FModelName;
+  FSideFlags = std::move(Loaded.FSideFlags);
   Loaded.Clear();
 }
 
@@ -217,6 +257,7 @@ void TKelvaneTINModel::LoadFromStream(TStream& Stream, TWorkProgress* Progress, 
   Fresh.ReadSections(Bytes, HeaderAt, H, Progress);
   Clear();
   TakeContentOf(Fresh);
+  FSideFlags = std::move(Fresh.FSideFlags);
   FHeader = H;
   FModelName = kvx::HeaderName(H);
   if (IndexNow) BuildIndex();
@@ -287,17 +328,25 @@ void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t Head
     T->Number = i + 1;
   }
   SectionDone(TS.Count);
+  const TElementAddresses VertexAt(Vertices), TriangleAt(Triangles);
+  FSideFlags.resize(static_cast<size_t>(std::max<std::int32_t>(TS.Count, 0)));
   ForRecordRanges(TS.Count, ReportRange, [&](std::int32_t First, std::int32_t Stop) {
     ForEachRecord(Bytes, TS, First, Stop, [&](std::int32_t i, const std::uint8_t* P) {
-      auto* T = static_cast<TKVXTriangle*>(Triangles.Items(i));
+      auto* T = static_cast<TKVXTriangle*>(TriangleAt.ByNumber(i + 1));
       for (int K = 1; K <= 3; ++K, P += VNumBytes)
-        T->SetVertex(
-            K, static_cast<TKVXVertex*>(ItemByNumber(Vertices, kvx::DecodeNumber(P, VNumWidth))));
+        T->SetVertex(K,
+                     static_cast<TKVXVertex*>(VertexAt.ByNumber(kvx::DecodeNumber(P, VNumWidth))));
+      std::uint8_t Flags = 0;
       for (int K = 1; K <= 3; ++K, P += TNumBytes) {
         const std::int32_t N = kvx::DecodeNumber(P, TNumWidth);
-        T->SetNeighbour(K,
-                        N == -1 ? nullptr : static_cast<TKVXTriangle*>(ItemByNumber(Triangles, N)));
+        T->SetNeighbour(K, N == -1 ? nullptr : static_cast<TKVXTriangle*>(TriangleAt.ByNumber(N)));
+        // Triangle i is number i + 1: the neighbour numbered N is not before it when i < N.
+        if (N == -1)
+          Flags |= SideOpenFlag(K) | SideDrawnFlag(K);
+        else if (i < N)
+          Flags |= SideDrawnFlag(K);
       }
+      FSideFlags[static_cast<size_t>(i)] = Flags;
     });
   });
   SectionDone(TS.Count);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "MeshFixtures.h"
 #include "TriIndex.h"
@@ -358,4 +359,55 @@ TEST(TriIndex, BuiltInTheBackground) {
         break;
     }
   }
+}
+
+// Picks answered from the boxes alone while the rest of the build goes on (on another
+// thread, started as soon as the build says its boxes are done) give the scan's answer,
+// with irregular triangles and an empty slot among them.
+TEST(TriIndex, BoxesAloneAnswerWhileTheBuildGoesOn) {
+  std::mt19937_64 Rng(5150);
+  TTriangleMesh M;
+  FillMixedMesh(M, Rng);
+  M.Triangles().Add(nullptr);
+  std::vector<TXYZ> P;
+  std::uniform_real_distribution<double> U(0, 1);
+  for (int i = 0; i < 3000; ++i) P.push_back({E0 - 10 + U(Rng) * 80, N0 - 10 + U(Rng) * 60, 0});
+  const TTriangles& T = M.Triangles();
+  for (int i = 0; i + 1 < T.Count(); ++i)
+    for (int K = 1; K <= 3; ++K) {
+      const TTriVertex* A = T.Triangle(i)->Vertex(K);
+      const TTriVertex* B = T.Triangle(i)->Vertex(NextCorner(K));
+      for (const double t : {0.0, 0.5, 1e-9, -1e-7, 1 + 1e-7, 3.0})
+        P.push_back({A->X + (B->X - A->X) * t, A->Y + (B->Y - A->Y) * t, 0});
+    }
+  auto Scan = [&](const TXYZ& Q) {
+    double Z = 0;
+    const TTriangle* Hit = M.FindTriangleLinear(Q.X, Q.Y, Z);
+    return Hit ? Hit->Number - 1 : -1;
+  };
+  TTriangleIndex Ix;
+  std::vector<int> Got(P.size(), -2);
+  std::thread Picker;
+  Ix.Build(T, [&] {
+    Picker = std::thread([&] {
+      for (size_t i = 0; i < P.size(); ++i)
+        if (Ix.Covers(P[i].X, P[i].Y)) Got[i] = Ix.FindPositionByBoxes(T, P[i].X, P[i].Y);
+    });
+  });
+  ASSERT_TRUE(Picker.joinable());
+  Picker.join();
+  int Hits = 0;
+  for (size_t i = 0; i < P.size(); ++i) {
+    if (!Ix.Covers(P[i].X, P[i].Y)) continue;
+    ASSERT_EQ(Got[i], Scan(P[i])) << i;
+    ASSERT_EQ(Got[i], Ix.FindPosition(T, P[i].X, P[i].Y)) << i;
+    Hits += Got[i] >= 0;
+    if (Got[i] < 0) continue;
+    // From a later position: the same triangle from its own, a later one past it.
+    EXPECT_EQ(Ix.FindPositionByBoxes(T, P[i].X, P[i].Y, Got[i]), Got[i]);
+    const int Next = Ix.FindPositionByBoxes(T, P[i].X, P[i].Y, Got[i] + 1);
+    EXPECT_TRUE(Next < 0 || (Next > Got[i] && T.Triangle(Next)->ContainsPoint(P[i].X, P[i].Y)));
+  }
+  EXPECT_GT(Hits, 1000);
+  EXPECT_GT(Ix.IrregularCount(), 0);
 }

@@ -577,3 +577,85 @@ TEST(TINModel, TakeLoadedHandsOverContentNameAndIndex) {
   EXPECT_EQ(Loaded.ModelName(), "");
   EXPECT_EQ(Loaded.FindTriangle(500015, 4000005, Z), nullptr);
 }
+
+namespace {
+// Many triangles naming corners and neighbours all over the lists (as a shuffled model
+// does), some sides open, some naming the triangle itself.
+TFixture ScatteredLinks(int NV, int NT) {
+  TFixture F;
+  std::mt19937 Rng(17);
+  for (int i = 0; i < NV; ++i) F.Vertices.push_back({double(i % 97), double(i / 97), double(i)});
+  auto Any = [&](int N) { return int(Rng() % unsigned(N)) + 1; };
+  for (int t = 1; t <= NT; ++t) {
+    std::array<int, 6> R{Any(NV), Any(NV), Any(NV), Any(NT), -1, t};
+    if (Rng() % 2) R[4] = Any(NT);
+    F.Triangles.push_back(R);
+  }
+  F.Edges = {1, NT};
+  F.StartPoints = {{1, 1, NT}};
+  F.Name = "Scattered";
+  return F;
+}
+
+// The flags the drawing's sharing rule gives the loaded triangle at list position p.
+std::uint8_t SharingRule(const TTriangle& T, int p) {
+  std::uint8_t M = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const TTriangle* N = T.Neighbour(k);
+    if (N == nullptr)
+      M |= TKelvaneTINModel::SideOpenFlag(k) | TKelvaneTINModel::SideDrawnFlag(k);
+    else if (p < N->Number)
+      M |= TKelvaneTINModel::SideDrawnFlag(k);
+  }
+  return M;
+}
+
+void ExpectSideFlags(TKelvaneTINModel& M) {
+  const std::vector<std::uint8_t> Flags = M.TakeSideFlags();
+  ASSERT_EQ(Flags.size(), static_cast<size_t>(M.Triangles().Count()));
+  for (int p = 0; p < M.Triangles().Count(); ++p)
+    ASSERT_EQ(Flags[size_t(p)], SharingRule(*M.Triangles().Triangle(p), p)) << p;
+  EXPECT_TRUE(M.TakeSideFlags().empty());  // handed over, not kept
+}
+}  // namespace
+
+// The loader finds elements by where the pools put them: the links must come out right
+// however the pools hand out their blocks (fresh, reused in reverse, reused with gaps,
+// and a mix within one stretch of positions).
+TEST(TINModel, LinksAndSideFlagsHoldWhereverThePoolsPutTheElements) {
+  const TFixture F = ScatteredLinks(9000, 20000);
+  const auto Bytes = F.Bytes();
+  TKelvaneTINModel M;
+  Load(M, Bytes);
+  ExpectModel(M, F);
+  ExpectSideFlags(M);
+  // Blocks freed by the model before, taken again in reverse order.
+  Load(M, Bytes);
+  ExpectModel(M, F);
+  ExpectSideFlags(M);
+  // Every other block of a run free, so the elements come at twice the step, then from
+  // wherever the pools go on; the elements kept between them must not be touched.
+  std::vector<TKVXVertex*> Vs;
+  std::vector<TKVXTriangle*> Ts;
+  for (int i = 0; i < 10000; ++i) {
+    Vs.push_back(new TKVXVertex(i, i, i));
+    Ts.push_back(new TKVXTriangle());
+    Ts.back()->Number = -i;
+  }
+  for (size_t i = 0; i < Vs.size(); i += 2) {
+    delete Vs[i];
+    delete Ts[i];
+    Vs[i] = nullptr;
+    Ts[i] = nullptr;
+  }
+  Load(M, Bytes);
+  ExpectModel(M, F);
+  ExpectSideFlags(M);
+  for (size_t i = 1; i < Vs.size(); i += 2) {
+    EXPECT_EQ(Vs[i]->X, double(i));
+    EXPECT_EQ(Ts[i]->Number, -int(i));
+    EXPECT_EQ(Ts[i]->Vertex(1), nullptr);
+    delete Vs[i];
+    delete Ts[i];
+  }
+}

@@ -101,7 +101,11 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   // A model without vertices has no extents; the view keeps the ones it has.
   if (FModel->Vertices().Count() > 0)
     FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
-  BuildSideMasks();
+  // The load worked out the masks as it decoded the neighbours.
+  static_assert(SharedSideBit(1) == TKelvaneTINModel::SideDrawnFlag(1) &&
+                OpenSideBit(1) == TKelvaneTINModel::SideOpenFlag(1));
+  FSideMasks = FModel->TakeSideFlags();
+  if (FSideMasks.size() != static_cast<size_t>(FModel->Triangles().Count())) BuildSideMasks();
   FTerrain->ModelLoaded(true, &E);
   ZoomExtents();
   FMap.ClearHistory();
