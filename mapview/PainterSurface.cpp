@@ -50,10 +50,14 @@ struct TPainterTextTable {
     std::optional<QStaticText> Glyphs;
   };
   std::unordered_map<std::string, TLaidOutText> Texts;
+  // The entry found last: a label asks for its width and then draws the same text.
+  std::pair<const std::string, TLaidOutText>* Last = nullptr;
   // The entry of Text (the caller holds the cache's Use).
   TLaidOutText& Entry(const std::string& Text) {
+    if (Last && Last->first == Text) return Last->second;
     if (Texts.size() > (1 << 14)) Texts.clear();
-    return Texts[Text];
+    Last = &*Texts.try_emplace(Text).first;
+    return Last->second;
   }
 };
 
