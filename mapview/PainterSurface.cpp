@@ -39,30 +39,38 @@ TPatternTable& Patterns() {
   static TPatternTable Table;
   return Table;
 }
+}  // namespace
 
 // Texts already laid out, shared by every surface of the program (labels come back with
-// every repaint): the width and the glyphs of a text in a font on a device resolution.
-// Laying out a text costs more than drawing its glyphs.
-struct TLaidOutText {
-  int Width = -1;  // not measured yet
-  std::optional<QStaticText> Glyphs;
+// every repaint): the width and the glyphs of a text in one font on one device
+// resolution. Laying out a text costs more than drawing its glyphs.
+struct TPainterTextTable {
+  struct TLaidOutText {
+    int Width = -1;  // not measured yet
+    std::optional<QStaticText> Glyphs;
+  };
+  std::unordered_map<std::string, TLaidOutText> Texts;
+  // The entry found last: a label asks for its width and then draws the same text.
+  std::pair<const std::string, TLaidOutText>* Last = nullptr;
+  // The entry of Text (the caller holds the cache's Use).
+  TLaidOutText& Entry(const std::string& Text) {
+    if (Last && Last->first == Text) return Last->second;
+    if (Texts.size() > (1 << 14)) Texts.clear();
+    Last = &*Texts.try_emplace(Text).first;
+    return Last->second;
+  }
 };
+
+namespace {
+// The tables per font key (font and resolution): a surface finds its font's table once
+// per font, then looks up the text alone at every label.
 struct TTextCache {
   std::mutex Use;
-  std::unordered_map<std::string, TLaidOutText> Texts;
+  std::unordered_map<std::string, TPainterTextTable> Fonts;
 };
 TTextCache& Texts() {
   static TTextCache Cache;
   return Cache;
-}
-// The entry of Text in the font and resolution of FontKey (the caller holds C.Use).
-TLaidOutText& CachedText(TTextCache& C, const std::string& FontKey, const std::string& Text) {
-  if (C.Texts.size() > (1 << 14)) C.Texts.clear();
-  std::string Key;
-  Key.reserve(FontKey.size() + Text.size());
-  Key += FontKey;
-  Key += Text;
-  return C.Texts[Key];
 }
 }  // namespace
 
@@ -288,7 +296,7 @@ void TPainterSurface::TextOut(int X, int Y, const std::string& Text) {
   // where drawText puts it (the metrics' rounded ascent), so the pixels are the same.
   TTextCache& C = Texts();
   const std::lock_guard<std::mutex> Hold(C.Use);
-  TLaidOutText& T = CachedText(C, FFontKey, Text);
+  TPainterTextTable::TLaidOutText& T = FFontTexts->Entry(Text);
   if (!T.Glyphs) {
     T.Glyphs.emplace(QString::fromUtf8(Text.data(), Text.size()));
     T.Glyphs->setTextFormat(Qt::PlainText);
@@ -303,8 +311,13 @@ const QFontMetrics& TPainterSurface::Metrics() {
     FMetrics.emplace(FMetricsFont, FPainter.device());
     FAscent = QFontMetricsF(FMetricsFont, FPainter.device()).ascent();
     const QPaintDevice* D = FPainter.device();
-    FFontKey = FMetricsFont.key().toStdString() + '/' + std::to_string(D->logicalDpiX()) + '/' +
-               std::to_string(D->logicalDpiY()) + '\n';
+    const std::string Key = FMetricsFont.key().toStdString() + '/' +
+                            std::to_string(D->logicalDpiX()) + '/' +
+                            std::to_string(D->logicalDpiY());
+    TTextCache& C = Texts();
+    const std::lock_guard<std::mutex> Hold(C.Use);
+    // Tables are never removed, so the pointer stays good for the program's life.
+    FFontTexts = &C.Fonts[Key];
   }
   return *FMetrics;
 }
@@ -313,7 +326,7 @@ int TPainterSurface::TextWidth(const std::string& Text) {
   const QFontMetrics& M = Metrics();
   TTextCache& C = Texts();
   const std::lock_guard<std::mutex> Hold(C.Use);
-  TLaidOutText& T = CachedText(C, FFontKey, Text);
+  TPainterTextTable::TLaidOutText& T = FFontTexts->Entry(Text);
   if (T.Width < 0) T.Width = M.horizontalAdvance(QString::fromUtf8(Text.data(), Text.size()));
   return T.Width;
 }

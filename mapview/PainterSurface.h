@@ -33,6 +33,7 @@
 #include "DrawSurface.h"
 
 class QPainter;
+struct TPainterTextTable;
 
 // One-pixel lines of one colour written straight into a 32-bit image's memory.
 struct TDirectPixels {
@@ -166,9 +167,9 @@ class TPainterSurface : public TDrawSurface {
   std::pair<TColor, TBrushStyle> FTextKey;
   QFont FMetricsFont;
   std::optional<QFontMetrics> FMetrics;
-  // FMetricsFont and the device's resolution as a key of the program's laid-out texts,
-  // and the font's ascent before rounding.
-  std::string FFontKey;
+  // The program's laid-out texts in FMetricsFont on the device's resolution (a
+  // table never goes away), and the font's ascent before rounding.
+  TPainterTextTable* FFontTexts = nullptr;
   double FAscent = 0;
   QPoint FPos;
   std::vector<QLineF> FBatch;  // fixed size, allocated once per surface

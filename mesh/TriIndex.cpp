@@ -441,11 +441,20 @@ void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX
     for (int L = 0; L < static_cast<int>(FLevels.size()); ++L) {
       const TLevel& Lv = FLevels[L];
       if (Lv.Count == 0) continue;
-      const int LX0 = RX0 >> L, LY0 = RY0 >> L;
+      const int LX0 = RX0 >> L, LY0 = RY0 >> L, LX1 = RX1 >> L;
       for (int CY = LY0; CY <= (RY1 >> L); ++CY) {
-        for (int CX = LX0; CX <= (RX1 >> L); ++CX) {
-          const int Id = Lv.Base + CY * Lv.Cols + CX;
+        // The row's cells are neighbours in the entries: one run, whose boxes lie
+        // anywhere in memory, so each is asked for some entries ahead of its test.
+        constexpr int Ahead = 12;
+        const int RowId = Lv.Base + CY * Lv.Cols;
+        const int RunEnd = FCellStart[RowId + LX1 + 1];
+        const int RunStart = FCellStart[RowId + LX0];
+        for (int k = RunStart; k < std::min(RunStart + Ahead, RunEnd); ++k)
+          __builtin_prefetch(&FBoxes[FEntries[k]]);
+        for (int CX = LX0; CX <= LX1; ++CX) {
+          const int Id = RowId + CX;
           for (int k = FCellStart[Id], End = FCellStart[Id + 1]; k < End; ++k) {
+            if (k + Ahead < RunEnd) __builtin_prefetch(&FBoxes[FEntries[k + Ahead]]);
             const int P = FEntries[k];
             const TFloatBox& B = FBoxes[P];
             // A triangle listed in several cells is reported from the first of its

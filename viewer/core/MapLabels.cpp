@@ -6,12 +6,13 @@
 #include "MapViewCore.h"
 #include "TriStore.h"
 #include "Utils.h"
+#include "VisiblePrefetch.h"
 
 TLabelGrid::TLabelGrid(int Width, int Height, int Cell)
     : FCell(std::max(Cell, 1)),
       FCols(std::max(Width, 1) / FCell + 1),
       FRows(std::max(Height, 1) / FCell + 1),
-      FCells(static_cast<size_t>(FCols) * FRows) {}
+      FFirst(static_cast<size_t>(FCols) * FRows, -1) {}
 
 bool TLabelGrid::Place(const TDeviceRect& R) {
   // Boxes reaching past the grid count in its border cells.
@@ -20,15 +21,20 @@ bool TLabelGrid::Place(const TDeviceRect& R) {
   const int C0 = Col(R.Left), C1 = Col(R.Right - 1), R0 = Row(R.Top), R1 = Row(R.Bottom - 1);
   for (int r = R0; r <= R1; ++r)
     for (int c = C0; c <= C1; ++c)
-      for (int B : FCells[static_cast<size_t>(r) * FCols + c]) {
-        const TDeviceRect& O = FBoxes[static_cast<size_t>(B)];
+      for (int L = FFirst[static_cast<size_t>(r) * FCols + c]; L >= 0;
+           L = FLinks[static_cast<size_t>(L)].Next) {
+        const TDeviceRect& O = FBoxes[static_cast<size_t>(FLinks[static_cast<size_t>(L)].Box)];
         if (R.Left < O.Right && O.Left < R.Right && R.Top < O.Bottom && O.Top < R.Bottom)
           return false;
       }
   const int Number = static_cast<int>(FBoxes.size());
   FBoxes.push_back(R);
   for (int r = R0; r <= R1; ++r)
-    for (int c = C0; c <= C1; ++c) FCells[static_cast<size_t>(r) * FCols + c].push_back(Number);
+    for (int c = C0; c <= C1; ++c) {
+      int& First = FFirst[static_cast<size_t>(r) * FCols + c];
+      FLinks.push_back({Number, First});
+      First = static_cast<int>(FLinks.size()) - 1;
+    }
   return true;
 }
 
@@ -98,8 +104,9 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   // needed rules the triangle out without the circle's roots and divisions (most of a
   // view's triangles); a small margin leaves rounding to the exact test.
   const double Narrow = Options.MinCircle * 0.999 / PixelsPerUnit;
-  for (int p : Scratch) {
-    const auto* T = static_cast<const TTriangle*>(List.Items(p));
+  for (size_t i = 0; i < Scratch.size(); ++i) {
+    PrefetchAhead(List, Scratch, i);
+    const auto* T = static_cast<const TTriangle*>(List.Items(Scratch[i]));
     if (NarrowerThan(*T, Narrow)) continue;
     double CX = 0, CY = 0;
     if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < MinCircle) continue;

@@ -23,7 +23,13 @@ class TLabelGrid {
 
  private:
   int FCell, FCols, FRows;
-  std::vector<std::vector<int>> FCells;  // box numbers per cell
+  // Per cell a chain of the boxes in it: the cell's first link, each link its box and
+  // the next link (-1 ends a chain). One allocation for all cells, not one per cell.
+  std::vector<int> FFirst;
+  struct TLink {
+    int Box, Next;
+  };
+  std::vector<TLink> FLinks;
   std::vector<TDeviceRect> FBoxes;
 };
 

@@ -9,6 +9,7 @@
 #include "Streams.h"
 #include "TINModel.h"
 #include "Utils.h"
+#include "VisiblePrefetch.h"
 
 TTINMapCore::TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell)
     : FMap(Map),
@@ -348,15 +349,8 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
   FVisibleIsView = true;
-  // The visible triangles lie anywhere in memory: ask for a triangle some steps ahead,
-  // and for its corners once it has had time to arrive.
-  const size_t Visible = FVisible.size();
-  for (size_t i = 0; i < Visible; ++i) {
-    if (i + 16 < Visible) __builtin_prefetch(List.Items(FVisible[i + 16]));
-    if (i + 8 < Visible) {
-      const auto* Next = static_cast<const TTriangle*>(List.Items(FVisible[i + 8]));
-      for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
-    }
+  for (size_t i = 0; i < FVisible.size(); ++i) {
+    PrefetchAhead(List, FVisible, i);
     const int p = FVisible[i];
     const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
     if (Mask) DrawMaskedSides(Canvas, *static_cast<const TTriangle*>(List.Items(p)), Mask);
