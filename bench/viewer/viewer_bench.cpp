@@ -160,13 +160,21 @@ int main(int argc, char** argv) {
     Painted = true;
   };
   auto FirstPicture = [&](const std::function<void()>& Start) {
-    return BestSeconds(3, [&] {
+    double Best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+      // The last load's index is built in the background and a new load waits for it:
+      // each load starts from a settled model, or the later ones would pay for it.
+      Core.Model().Index();
       Core.ZoomIn();  // a different view, so that the load's own picture is new
       Bench.App.processEvents();
       Painted = false;
+      const auto T0 = std::chrono::steady_clock::now();
       Start();
       while (!Painted) Bench.App.processEvents(QEventLoop::AllEvents, 5);
-    });
+      Best = std::min(Best,
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count());
+    }
+    return Best;
   };
   const QString Name = QString::fromLocal8Bit(argv[1]);
   const double Open = FirstPicture([&] { W.LoadModelFile(Name); });
