@@ -396,6 +396,23 @@ TEST(MapLabelGrid, PlacesOnlyBoxesThatMeetNoPlacedBox) {
     EXPECT_EQ(Grid.Place(C.R), C.Placed);
   }
   EXPECT_EQ(Grid.Placed().size(), 5u);
+
+  // A covered point is one a placed box holds (edges as in Place), whichever cell it
+  // falls in; and then no box holding it can be placed.
+  int CoveredPoints = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      bool Held = false;
+      for (const TDeviceRect& O : Grid.Placed())
+        Held = Held || (O.Left <= x && x < O.Right && O.Top <= y && y < O.Bottom);
+      ASSERT_EQ(Grid.Covered(x, y), Held) << x << "," << y;
+      CoveredPoints += Held;
+      if (Held && (x + y) % 97 == 0) {
+        EXPECT_FALSE(Grid.Place({x, y, x + 1, y + 1}));
+      }
+    }
+  EXPECT_GT(CoveredPoints, 0);
+  EXPECT_EQ(Grid.Placed().size(), 5u);
 }
 
 TEST_F(TINMapCoreTest, LabelsShowOnlyWhereTheyFitAndNeverOverlap) {

@@ -38,6 +38,16 @@ bool TLabelGrid::Place(const TDeviceRect& R) {
   return true;
 }
 
+bool TLabelGrid::Covered(int X, int Y) const {
+  const int C = std::clamp(X / FCell, 0, FCols - 1), R = std::clamp(Y / FCell, 0, FRows - 1);
+  for (int L = FFirst[static_cast<size_t>(R) * FCols + C]; L >= 0;
+       L = FLinks[static_cast<size_t>(L)].Next) {
+    const TDeviceRect& O = FBoxes[static_cast<size_t>(FLinks[static_cast<size_t>(L)].Box)];
+    if (O.Left <= X && X < O.Right && O.Top <= Y && Y < O.Bottom) return true;
+  }
+  return false;
+}
+
 namespace {
 // Diameter and centre of the triangle's inscribed circle, in world units.
 double InscribedCircle(const TTriangle& T, double& CX, double& CY) {
@@ -98,6 +108,12 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
     Canvas->TextOut(R.Left, R.Top, Text);
     return true;
   };
+  // A label's box holds its centre (texts are never empty), so a centre on the map that
+  // a placed label covers rules the label out before its text is made and measured
+  // (about half of a zoomed view's candidates).
+  auto Taken = [&](long long X, long long Y) {
+    return X >= OX && X < OX + W && Y >= OY && Y < OY + H && Grid.Covered(int(X - OX), int(Y - OY));
+  };
   int Drawn = 0;
   std::vector<const TTriangle*> Large;
   // The inscribed circle lies in the triangle's box, so a box narrower than the circle
@@ -111,7 +127,8 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
     double CX = 0, CY = 0;
     if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < MinCircle) continue;
     Large.push_back(T);
-    if (Put(Map.WorldToDeviceX(CX), Map.WorldToDeviceY(CY), std::to_string(T->Number))) ++Drawn;
+    const long long X = Map.WorldToDeviceX(CX), Y = Map.WorldToDeviceY(CY);
+    if (!Taken(X, Y) && Put(X, Y, std::to_string(T->Number))) ++Drawn;
   }
   if (Options.Elevations) {
     for (const TTriangle* T : Large) {
@@ -124,9 +141,9 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
         const long long DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
         const double L = std::max(1.0, std::hypot(double(DX), double(DY)));
         const double Step = std::min(L / 2, 14.0 * Scale);
-        if (Put(X + static_cast<long long>(DX * Step / L),
-                Y + static_cast<long long>(DY * Step / L), FormatFixed(V->Z, 2)))
-          ++Drawn;
+        const long long LX = X + static_cast<long long>(DX * Step / L),
+                        LY = Y + static_cast<long long>(DY * Step / L);
+        if (!Taken(LX, LY) && Put(LX, LY, FormatFixed(V->Z, 2))) ++Drawn;
       }
     }
   }

@@ -19,6 +19,9 @@ class TLabelGrid {
   // Places R when it meets no placed box (boxes that only touch do not meet); false
   // and nothing placed otherwise.
   bool Place(const TDeviceRect& R);
+  // Whether a placed box holds the point: then any box holding it meets a placed one,
+  // and Place would refuse it.
+  bool Covered(int X, int Y) const;
   const std::vector<TDeviceRect>& Placed() const { return FBoxes; }
 
  private:
