@@ -26,40 +26,82 @@ class TCountingReceiver : public THealthCheckReceiver {
   THealthCheckReceiver& FTarget;
 };
 
-// The first problem of T's neighbour links, or nullptr.
-const char* NeighbourProblem(const TTriangle& T) {
-  for (int K = 1; K <= 3; ++K) {
-    const TTriangle* N = T.Neighbour(K);
-    if (N == nullptr) continue;
-    if (N == &T) return health::NeighbourIsItself;
-    if (N == T.Neighbour(NextCorner(K))) return health::DuplicateNeighbours;
-    const TTriVertex* Va = T.Vertex(K);
-    const TTriVertex* Vb = T.Vertex(NextCorner(K));
-    if (N->Vertex(N->CornerOf(Va)) != Va || N->Vertex(N->CornerOf(Vb)) != Vb)
-      return health::NeighbourDoesNotSharePoints;
-    if (T.OverlapsNeighbour(K)) return health::CrossingTriangles;
+constexpr const char* LocalProblems[] = {nullptr, health::DuplicateVertexIndex,
+                                         health::DuplicateVertexCoordinates,
+                                         health::ZeroAreaTriangle};
+constexpr const char* NeighbourProblems[] = {nullptr, health::NeighbourIsItself,
+                                             health::DuplicateNeighbours,
+                                             health::NeighbourDoesNotSharePoints};
+
+// The four bits of side K's neighbour tests (see FirstStep).
+unsigned NeighbourCode(const TTriangle& T, int K) {
+  const TTriangle* N = T.Neighbour(K);
+  if (N == nullptr) return 0;
+  if (N == &T) return 1;
+  if (N == T.Neighbour(NextCorner(K))) return 2;
+  const TTriVertex* Va = T.Vertex(K);
+  const TTriVertex* Vb = T.Vertex(NextCorner(K));
+  if (N->Vertex(N->CornerOf(Va)) != Va || N->Vertex(N->CornerOf(Vb)) != Vb) return 3;
+  // N's side J holds Va and Vb (as TTriangle::SideOf finds it), in the same order as
+  // on T or reversed; T's side and N's far corner turn as that bit of N's turn bits says.
+  const int C = N->CornerOf(Va);
+  const bool Same = Vb == N->Vertex(NextCorner(C));
+  const int J = Same ? C : PrevCorner(C);
+  return 8 + 2 * unsigned(J - 1) + (Same ? 0 : 1);
+}
+}  // namespace
+
+std::uint8_t health::TurnBits(const TTriangle& T) {
+  std::uint8_t Bits = 0;
+  for (int J = 1; J <= 3; ++J) {
+    const TPoint3D A = T.Vertex(J)->AsPoint(), B = T.Vertex(NextCorner(J))->AsPoint(),
+                   C = T.Vertex(PrevCorner(J))->AsPoint();
+    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(A, B, C) ? 1 : 0) << (2 * (J - 1)));
+    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(B, A, C) ? 1 : 0) << (2 * (J - 1) + 1));
   }
-  return nullptr;
+  return Bits;
 }
 
-const char* TriangleProblem(const TTriangle& T) {
+std::uint16_t health::FirstStep(const TTriangle& T) {
   const TTriVertex* V1 = T.Vertex(1);
   const TTriVertex* V2 = T.Vertex(2);
   const TTriVertex* V3 = T.Vertex(3);
-  if (V1 == V2 || V1 == V3 || V2 == V3) return health::DuplicateVertexIndex;
+  if (V1 == V2 || V1 == V3 || V2 == V3) return 1;
   const double Tol = health::DuplicateTolerance;
-  if (V1->SameAs(V2, Tol) || V1->SameAs(V3, Tol) || V2->SameAs(V3, Tol))
-    return health::DuplicateVertexCoordinates;
+  if (V1->SameAs(V2, Tol) || V1->SameAs(V3, Tol) || V2->SameAs(V3, Tol)) return 2;
   int ShortSide, LongSide;
   double ShortLength, LongLength;
   T.SideLengths(ShortSide, LongSide, ShortLength, LongLength);
   // The smallest altitude. The longest side cannot be zero here: coinciding corners
   // were reported above.
   const double H = T.Area() / LongLength * 2;
-  if (H < health::ZeroAreaLimit) return health::ZeroAreaTriangle;
-  if (const char* P = NeighbourProblem(T)) return P;
-  if (H / LongLength < health::ThinLimit) return health::ThinTriangle;
-  return nullptr;
+  if (H < health::ZeroAreaLimit) return 3;
+  unsigned First = H / LongLength < health::ThinLimit ? 4 : 0;
+  for (int K = 1; K <= 3; ++K) First |= NeighbourCode(T, K) << (4 * K);
+  return static_cast<std::uint16_t>(First);
+}
+
+const char* health::SecondStep(std::uint16_t First, std::uint8_t Own,
+                               const std::uint8_t Neighbour[3]) {
+  if (First & 3) return LocalProblems[First & 3];
+  for (int K = 1; K <= 3; ++K) {
+    const unsigned Code = (First >> (4 * K)) & 15;
+    if (Code == 0) continue;
+    if (Code < 8) return NeighbourProblems[Code];
+    // The neighbour lies on the same side of the shared side as T's opposite corner.
+    if ((Own >> (2 * (K - 1)) & 1) == (Neighbour[K - 1] >> (Code - 8) & 1))
+      return health::CrossingTriangles;
+  }
+  return First & 4 ? health::ThinTriangle : nullptr;
+}
+
+namespace {
+const char* TriangleProblem(const TTriangle& T) {
+  const std::uint16_t First = health::FirstStep(T);
+  std::uint8_t Neighbour[3] = {0, 0, 0};
+  for (int K = 1; K <= 3; ++K)
+    if (health::HasCrossingTest(First, K)) Neighbour[K - 1] = health::TurnBits(*T.Neighbour(K));
+  return health::SecondStep(First, health::TurnBits(T), Neighbour);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 // and die when the mesh is cleared or reloaded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,28 @@ int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                 THealthCheckReceiver& Receiver);
 // At most one row: the first test T fails. Returns whether a row was emitted.
 bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);
+
+// The same tests in two steps, for callers that read a whole mesh at once. The first
+// step reads a triangle, its corners and its neighbours' corner links, but no
+// neighbour's far corner: that would be one more scattered read per side. The crossing
+// tests then take each neighbour's turn bits, which the first pass over the list made
+// for every triangle from its own corners. CheckTriangle is the two steps in one.
+namespace health {
+// Bit 2(j - 1): corners j, j + 1, j - 1 turn clockwise (IsClockwiseTurn); bit
+// 2(j - 1) + 1: corners j + 1, j, j - 1 do.
+std::uint8_t TurnBits(const TTriangle& T);
+// Everything but the crossing tests, packed: bits 0..1 a problem found on the
+// triangle alone (1 duplicate vertex index, 2 duplicate vertex coordinates, 3 zero
+// area), bit 2 thin, and four bits per side from bit 4: 0 no neighbour, 1..3 a
+// neighbour problem (itself, duplicate, not sharing the points), 8 + b a crossing test
+// against bit b of the neighbour's turn bits.
+std::uint16_t FirstStep(const TTriangle& T);
+// The first problem, or nullptr. Own is TurnBits of the triangle; Neighbour[K - 1] the
+// turn bits of its neighbour on side K, read only where side K has a crossing test.
+const char* SecondStep(std::uint16_t First, std::uint8_t Own, const std::uint8_t Neighbour[3]);
+// Whether side K (1..3) of a first step has a crossing test.
+inline bool HasCrossingTest(std::uint16_t First, int K) { return (First >> (4 * K)) & 8; }
+}  // namespace health
 
 // A receiver that keeps the rows: for tests, benchmarks and simple callers.
 class THealthCheckRows : public THealthCheckReceiver {

@@ -350,6 +350,9 @@ struct TFlatMesh {
   TRawVector<signed char> Sign;      // by triangle: plan turn, 0 for no overlap test
   TRawVector<unsigned char> OneWay;  // by triangle: bit K for a link on side K + 1 not
                                      // returned (neither empty nor the triangle itself)
+  // By triangle, for the health rules only: health::FirstStep and health::TurnBits.
+  TRawVector<std::uint16_t> HealthFirst;
+  TRawVector<std::uint8_t> Turn;
   int NT() const { return Tris.Count(); }
   int NV() const { return Verts.Count(); }
   bool CornersKnown(int t) const {
@@ -375,6 +378,30 @@ bool RunChunks(TRun& Run, size_t Count, int From, int To, std::vector<TOut>& Out
   return !Run.Cancelled();
 }
 
+// The health rules' rows (see CheckTriangle) by chunk in list order, from the first
+// steps and turn bits that BuildFlat made.
+bool HealthSecondStep(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
+                      std::vector<std::vector<TModelFinding>>& Rows) {
+  return RunChunks(Run, size_t(F.NT()), 20, 20, Rows, [&](size_t B, size_t E, auto& Out) {
+    THealthFindingReceiver Part(Mesh, Out);
+    for (size_t t = B; t < E; ++t) {
+      const std::uint16_t First = F.HealthFirst[t];
+      std::uint8_t Neighbour[3] = {0, 0, 0};
+      for (int K = 1; K <= 3; ++K) {
+        if (!health::HasCrossingTest(First, K)) continue;
+        const int n = F.Link[3 * t + size_t(K - 1)];
+        // A neighbour outside the list has no turn bits of its own there.
+        Neighbour[K - 1] =
+            n >= 0 ? F.Turn[size_t(n)] : health::TurnBits(*F.Tris[int(t)].Neighbour(K));
+      }
+      if (const char* Problem = health::SecondStep(First, F.Turn[t], Neighbour)) {
+        TTriangle& T = const_cast<TTriangle&>(F.Tris[int(t)]);
+        Part.AddEntityProblem(hekTriangle, T.Number, Problem, &T);
+      }
+    }
+  });
+}
+
 // Reads the lists into F. With Rows, the health rules' row of each triangle (see
 // CheckTriangle) goes there too, by chunk in list order.
 bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
@@ -386,63 +413,67 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
   F.Box.resize(NT);
   F.Sign.resize(NT);
   F.OneWay.resize(NT);
+  if (Rows) {
+    F.HealthFirst.resize(NT);
+    F.Turn.resize(NT);
+  }
   std::vector<char> Unused;
-  std::vector<std::vector<TModelFinding>> NoRows;
   return RunChunks(Run, NV, 0, 3, Unused,
                    [&](size_t B, size_t E, char&) {
                      for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
                    }) &&
-         RunChunks(Run, NT, 3, 20, Rows ? *Rows : NoRows, [&](size_t B, size_t E, auto& Out) {
-           // Each triangle's reads are a chain of three misses (the triangle, the
-           // objects it names, their list slots and the neighbours' corners) in
-           // shuffled models; a pipeline of prefetches keeps the chains of the
-           // triangles ahead in flight.
-           constexpr size_t Ahead = 8;
-           auto Named = [&](size_t t, auto Each) {
-             const TTriangle& T = F.Tris[int(t)];
-             for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
-           };
-           THealthFindingReceiver Part(Mesh, Out);
-           for (size_t t = B; t < E; ++t) {
-             if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
-             if (t + 2 * Ahead < E)
-               Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
-                 __builtin_prefetch(V);
-                 __builtin_prefetch(N);
-               });
-             if (t + Ahead < E)
-               Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
-                 F.Verts.Prefetch(V);
-                 F.Tris.Prefetch(N);
-                 // The neighbour's corner off the shared side, for the health rules.
-                 if (Rows && N)
-                   for (int K = 1; K <= 3; ++K) __builtin_prefetch(N->Vertex(K));
-               });
-             const TTriangle& T = F.Tris[int(t)];
-             unsigned char OneWay = 0;
-             for (int K = 0; K < 3; ++K) {
-               F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
-               const TTriangle* N = T.Neighbour(K + 1);
-               F.Link[3 * t + K] = F.Tris.Of(N);
-               if (N && N != &T && N->Neighbour(1) != &T && N->Neighbour(2) != &T &&
-                   N->Neighbour(3) != &T)
-                 OneWay |= static_cast<unsigned char>(1 << K);
-             }
-             F.OneWay[t] = OneWay;
-             // Without area or far beyond any number: no interior to overlap.
-             F.Sign[t] = 0;
-             if (F.CornersKnown(int(t))) {
-               const TCorners C = CornersOf(T);
-               TBox& X = F.Box[t];
-               X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
-                    Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
-               if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
-                   std::isfinite(X.MaxY))
-                 F.Sign[t] = static_cast<signed char>(Orientation(C));
-             }
-             if (Rows) CheckTriangle(const_cast<TTriangle&>(T), Part);
-           }
-         });
+         RunChunks(Run, NT, 3, 20, Unused,
+                   [&](size_t B, size_t E, char&) {
+                     // Each triangle's reads are a chain of three misses (the triangle, the
+                     // objects it names, their list slots and the neighbours' corners) in
+                     // shuffled models; a pipeline of prefetches keeps the chains of the
+                     // triangles ahead in flight.
+                     constexpr size_t Ahead = 8;
+                     auto Named = [&](size_t t, auto Each) {
+                       const TTriangle& T = F.Tris[int(t)];
+                       for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+                     };
+                     for (size_t t = B; t < E; ++t) {
+                       if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
+                       if (t + 2 * Ahead < E)
+                         Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
+                           __builtin_prefetch(V);
+                           __builtin_prefetch(N);
+                         });
+                       if (t + Ahead < E)
+                         Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
+                           F.Verts.Prefetch(V);
+                           F.Tris.Prefetch(N);
+                         });
+                       const TTriangle& T = F.Tris[int(t)];
+                       unsigned char OneWay = 0;
+                       for (int K = 0; K < 3; ++K) {
+                         F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
+                         const TTriangle* N = T.Neighbour(K + 1);
+                         F.Link[3 * t + K] = F.Tris.Of(N);
+                         if (N && N != &T && N->Neighbour(1) != &T && N->Neighbour(2) != &T &&
+                             N->Neighbour(3) != &T)
+                           OneWay |= static_cast<unsigned char>(1 << K);
+                       }
+                       F.OneWay[t] = OneWay;
+                       // Without area or far beyond any number: no interior to overlap.
+                       F.Sign[t] = 0;
+                       if (F.CornersKnown(int(t))) {
+                         const TCorners C = CornersOf(T);
+                         TBox& X = F.Box[t];
+                         X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
+                              Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
+                         if (std::isfinite(X.MinX) && std::isfinite(X.MinY) &&
+                             std::isfinite(X.MaxX) && std::isfinite(X.MaxY))
+                           F.Sign[t] = static_cast<signed char>(Orientation(C));
+                       }
+                       if (Rows) {
+                         F.HealthFirst[t] = health::FirstStep(T);
+                         F.Turn[t] = health::TurnBits(T);
+                       }
+                     }
+                   }) &&
+         (!Rows || HealthSecondStep(F, Run, Mesh, *Rows));
 }
 
 TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }

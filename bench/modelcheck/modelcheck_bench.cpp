@@ -5,11 +5,15 @@
 //             one: near 1 when the cost grows linearly; and the same for the plan
 //             overlap test alone (the grid and the pair tests, from the progress
 //             reports: 20 when it starts, 60 when the next test starts)
+//   phases    where the time of all checks goes (best of the repeats per phase), from
+//             the progress reports: first read and health rules, plan overlap, sides
+//             and vertices, links, near-duplicates, the rest
 //   modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -18,6 +22,7 @@
 namespace {
 struct TFigures {
   double Load, All, Whole, Overlap;
+  double Phase[6];
   int Triangles;
 };
 
@@ -50,10 +55,31 @@ TFigures Measure(const char* File, int Repeats) {
     CheckWholeModel(Model, In, Findings, C);
     F.Overlap = std::min(F.Overlap, std::chrono::duration<double>(To - From).count());
   }
+  // The progress marks at which each phase of all checks ends.
+  constexpr int Marks[6] = {20, 60, 75, 82, 95, 100};
+  std::fill(std::begin(F.Phase), std::end(F.Phase), 1e30);
+  for (int i = 0; i < Repeats; ++i) {
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point At[7];
+    At[0] = TClock::now();
+    int Next = 0;
+    TModelCheckControl C;
+    C.OnProgress = [&](int P) {
+      while (Next < 6 && P >= Marks[Next]) At[++Next] = TClock::now();
+    };
+    std::vector<TModelFinding> Findings;
+    CheckKVXModel(Model, Findings, C);
+    for (int k = 0; k < Next; ++k)
+      F.Phase[k] = std::min(F.Phase[k], std::chrono::duration<double>(At[k + 1] - At[k]).count());
+  }
   std::printf(
       "%s: %d triangles, %zu findings, load %.3f s, all checks %.3f s, whole %.3f s, overlap "
       "%.3f s\n",
       File, F.Triangles, Found, F.Load, F.All, F.Whole, F.Overlap);
+  std::printf(
+      "  phases: read+health %.3f, overlap %.3f, sides+vertices %.3f, links %.3f, "
+      "near-duplicates %.3f, rest %.3f s\n",
+      F.Phase[0], F.Phase[1], F.Phase[2], F.Phase[3], F.Phase[4], F.Phase[5]);
   return F;
 }
 }  // namespace

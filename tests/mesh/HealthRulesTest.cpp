@@ -101,6 +101,18 @@ TEST(HealthRules, TriangleProblemsInTestOrder) {
        {{0, 1, 2}, {1, 4, 2}},
        [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
        "Crossing triangles"},
+      // A neighbour that runs the shared side the same way (listed with the other turn):
+      // only where its far corner lies decides.
+      {"neighbour turned the other way",
+       Right,
+       {{0, 1, 2}, {1, 2, 3}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
+       ""},
+      {"folded neighbour turned the other way",
+       Right,
+       {{0, 1, 2}, {1, 2, 4}},
+       [](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, T.Triangle(1)); },
+       "Crossing triangles"},
       // Thin and crossing: the neighbour tests come first.
       {"thin and folded",
        {{0, 0, 0}, {100, 0, 0}, {50, 0.4, 0}, {50, 0.2, 0}},

@@ -314,6 +314,8 @@ TEST(ModelCheck, FullCheckEqualsHealthRulesThenWholeCheck) {
   // Kept out of every list: the far ends of links and corners that lead out of them.
   TTriVertex Stray(4, 4, 0);
   TTriangle Outside(&Stray, &Stray, &Stray);
+  // Out of the list too, but on two corners of the mesh: folded over its triangle 1.
+  TTriangle Folded;
   struct TFixture {
     const char* Name;
     std::vector<TXYZ> Points;
@@ -344,6 +346,15 @@ TEST(ModelCheck, FullCheckEqualsHealthRulesThenWholeCheck) {
        Right,
        {{0, 1, 2}},
        [&](TTriangles& T) { T.Triangle(0)->SetNeighbour(2, &Outside); }},
+      {"folded neighbour out of the list",
+       Right,
+       {{0, 1, 2}},
+       [&](TTriangles& T) {
+         Folded.SetVertex(1, T.Triangle(0)->Vertex(2));
+         Folded.SetVertex(2, T.Triangle(0)->Vertex(3));
+         Folded.SetVertex(3, &Stray);
+         T.Triangle(0)->SetNeighbour(2, &Folded);
+       }},
       {"neighbour's third corner out of the list",
        Right,
        {{0, 1, 2}, {1, 3, 2}},
