@@ -8,9 +8,9 @@
 #include "Parallel.h"
 #include "Streams.h"
 #include "TINModel.h"
+#include "TriPrefetch.h"
 #include "TriSides.h"
 #include "Utils.h"
-#include "VisiblePrefetch.h"
 
 TTINMapCore::TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell)
     : FMap(Map),
@@ -263,11 +263,8 @@ void TTINMapCore::BuildSideMasks() {
   RunTasks(static_cast<size_t>((std::int64_t{Count} + RangeSize - 1) / RangeSize), [&](size_t r) {
     const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(Count, Lo + RangeSize);
     for (int p = Lo; p < Hi; ++p) {
-      if (p + Ahead < Hi) {
-        const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
-        for (int k = 1; k <= 3; ++k)
-          if (const TTriangle* N = Next->Neighbour(k)) __builtin_prefetch(N);
-      }
+      PrefetchTrianglesAhead<TAhead::Neighbours, Ahead>(
+          p, Hi, [&](int j) { return static_cast<const TTriangle*>(List.Items(j)); });
       FSideMasks[static_cast<size_t>(p)] =
           SideMaskOf(*static_cast<const TTriangle*>(List.Items(p)), p);
     }
@@ -308,10 +305,12 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     auto Walk = [&](TDrawSurface& Surface, int First, int Stop) {
       constexpr int Ahead = 16;
       for (int p = First; p < Stop; ++p) {
-        if (p + Ahead < Stop && (FSideMasks[static_cast<size_t>(p + Ahead)] & Want)) {
-          const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
-          for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
-        }
+        // Only a triangle that draws something reads its corners.
+        PrefetchTrianglesAhead<TAhead::Corners, Ahead>(p, Stop, [&](int j) {
+          return FSideMasks[static_cast<size_t>(j)] & Want
+                     ? static_cast<const TTriangle*>(List.Items(j))
+                     : nullptr;
+        });
         const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
         if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
       }
@@ -344,7 +343,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   FModel->TrianglesInRect(L, B, R, T, FVisible);
   FVisibleIsView = true;
   for (size_t i = 0; i < FVisible.size(); ++i) {
-    PrefetchAhead(List, FVisible, i);
+    PrefetchPositionsAhead(List, FVisible, i);
     const int p = FVisible[i];
     const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
     if (Mask) DrawMaskedSides(Canvas, *static_cast<const TTriangle*>(List.Items(p)), Mask);
