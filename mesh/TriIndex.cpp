@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "Parallel.h"
+#include "TriPrefetch.h"
 #include "TriStore.h"
 
 namespace {
@@ -166,12 +167,12 @@ void TTriangleIndex::Build(const TTriangleList& Triangles, const std::function<v
     const std::type_info* Checked = nullptr;
     const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(N, Lo + RangeSize);
     for (int i = Lo; i < Hi; ++i) {
-      // A shuffled model's corners are scattered: ask for those of a triangle ahead.
-      if (i + PrefetchAhead < Hi)
-        if (const TBaseObject* Next = Triangles.ObjectAt(i + PrefetchAhead);
-            Next && &typeid(*Next) == Checked)
-          for (int k = 1; k <= 3; ++k)
-            __builtin_prefetch(static_cast<const TTriangle*>(Next)->Vertex(k));
+      // A shuffled model's corners are scattered: ask for those of a triangle ahead
+      // (only of one whose type has been checked already).
+      PrefetchTrianglesAhead<TAhead::Corners, PrefetchAhead>(i, Hi, [&](int j) {
+        const TBaseObject* Next = Triangles.ObjectAt(j);
+        return Next && &typeid(*Next) == Checked ? static_cast<const TTriangle*>(Next) : nullptr;
+      });
       const TBaseObject* O = Triangles.ObjectAt(i);
       TBox B;
       if (O == nullptr) {  // an empty slot contains nothing

@@ -1,5 +1,7 @@
 #include "TriStore.h"
 
+#include "TriPrefetch.h"
+
 void TTriVertex::UpdateExtents(double& MinX, double& MinY, double& MinZ, double& MaxX, double& MaxY,
                                double& MaxZ) const {
   if (X < MinX) MinX = X;
@@ -173,9 +175,8 @@ int TTriangleMesh::ScanPositions(int From, int Stop, double X, double Y) const {
   constexpr int Ahead = 12;
   const TTriangles& List = *FTriangles;
   for (int i = From; i < Stop; ++i) {
-    if (i + Ahead < Stop)
-      if (const auto* Next = static_cast<const TTriangle*>(List.Items(i + Ahead)))
-        for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
+    PrefetchTrianglesAhead<TAhead::Corners, Ahead>(
+        i, Stop, [&](int j) { return static_cast<const TTriangle*>(List.Items(j)); });
     const TTriangle* T = List.Triangle(i);
     if (T != nullptr && T->ContainsPoint(X, Y)) return i;
   }

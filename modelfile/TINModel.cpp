@@ -10,6 +10,7 @@
 
 #include "Parallel.h"
 #include "Platform.h"
+#include "TriSides.h"
 
 namespace {
 const char* const NotAModel = "File is not a Kelvane TIN Model.";
@@ -340,11 +341,7 @@ void TKelvaneTINModel::ReadSections(const TRecordBytes& Bytes, std::int64_t Head
       for (int K = 1; K <= 3; ++K, P += TNumBytes) {
         const std::int32_t N = kvx::DecodeNumber(P, TNumWidth);
         T->SetNeighbour(K, N == -1 ? nullptr : static_cast<TKVXTriangle*>(TriangleAt.ByNumber(N)));
-        // Triangle i is number i + 1: the neighbour numbered N is not before it when i < N.
-        if (N == -1)
-          Flags |= SideOpenFlag(K) | SideDrawnFlag(K);
-        else if (i < N)
-          Flags |= SideDrawnFlag(K);
+        Flags |= SideBits(K, i, N == -1 ? NoNeighbour : N - 1);  // number N is at N - 1
       }
       FSideFlags[static_cast<size_t>(i)] = Flags;
     });

@@ -120,13 +120,10 @@ class TKelvaneTINModel : public TTriangleMesh {
   const TKVXFileHeader& Header() const { return FHeader; }
   const std::string& ModelName() const { return FModelName; }
 
-  // Per triangle of the last load, in list order, which sides a drawing of every side
-  // once draws: side k is open, or shared with a triangle not before this one in the
-  // list (SideDrawnFlag), and whether it is open (SideOpenFlag). Worked out from the
+  // Per triangle of the last load, in list order, the SideMask bits (TriSides.h): which
+  // sides a drawing of every side once draws, and which are open. Worked out from the
   // records while they are decoded, so nobody has to visit the scattered neighbours
   // for it; handed over (this model keeps none) to whoever draws the model.
-  static constexpr std::uint8_t SideDrawnFlag(int k) { return std::uint8_t(1u << (k - 1)); }
-  static constexpr std::uint8_t SideOpenFlag(int k) { return std::uint8_t(8u << (k - 1)); }
   std::vector<std::uint8_t> TakeSideFlags() { return std::move(FSideFlags); }
 
  private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MeshFixtures.h"
+#include "TriSides.h"
 #include "TriStore.h"
 
 TEST(TriStore, VertexBasics) {
@@ -90,6 +91,31 @@ TEST(TriStore, CornersAndSides) {
   EXPECT_FALSE(T.IsClockwise());
   EXPECT_EQ(T.Area(), 50);
   EXPECT_EQ(T.HeightAt(20, 20), NullValue);
+}
+
+// Every side is drawn once: open sides by their triangle, shared ones by the first of the
+// two in the list (a triangle beside itself draws that side).
+TEST(TriStore, SideMaskDrawsEachSideOnce) {
+  const std::uint8_t Open1 = SideOpenBit(1) | SideDrawnBit(1);
+  struct TCase {
+    int Own, N1, N2, N3;
+    std::uint8_t Mask;
+  } Cases[] = {
+      {5, NoNeighbour, NoNeighbour, NoNeighbour, SidesOpenBits | SidesDrawnBits},
+      {5, 4, 4, 4, 0},
+      {5, 5, 6, 0, std::uint8_t(SideDrawnBit(1) | SideDrawnBit(2))},
+      {0, NoNeighbour, -1, 7, std::uint8_t(Open1 | SideDrawnBit(3))},  // -1: not numbered
+      {3, 2, NoNeighbour, 9, std::uint8_t(SideOpenBit(2) | SideDrawnBit(2) | SideDrawnBit(3))},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(SideMask(C.Own, C.N1, C.N2, C.N3), C.Mask) << C.Own << " " << C.N1 << " " << C.N2;
+  // Two neighbours agree on which of them draws their shared side.
+  for (int A = 0; A < 4; ++A)
+    for (int B = 0; B < 4; ++B)
+      if (A != B) {
+        EXPECT_NE(SideMask(A, B, NoNeighbour, NoNeighbour) & SideDrawnBit(1),
+                  SideMask(B, A, NoNeighbour, NoNeighbour) & SideDrawnBit(1));
+      }
 }
 
 TEST(TriStore, OverlapsNeighbour) {

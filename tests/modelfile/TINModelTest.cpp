@@ -9,6 +9,7 @@
 #include "HealthRules.h"
 #include "KVXFixture.h"
 #include "TINModel.h"
+#include "TriSides.h"
 
 namespace {
 // What the reader must give for a value written with the given width around Offset.
@@ -603,9 +604,9 @@ std::uint8_t SharingRule(const TTriangle& T, int p) {
   for (int k = 1; k <= 3; ++k) {
     const TTriangle* N = T.Neighbour(k);
     if (N == nullptr)
-      M |= TKelvaneTINModel::SideOpenFlag(k) | TKelvaneTINModel::SideDrawnFlag(k);
+      M |= SideOpenBit(k) | SideDrawnBit(k);
     else if (p < N->Number)
-      M |= TKelvaneTINModel::SideDrawnFlag(k);
+      M |= SideDrawnBit(k);
   }
   return M;
 }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "MapViewCore.h"
+#include "TriPrefetch.h"
 #include "TriStore.h"
 #include "Utils.h"
-#include "VisiblePrefetch.h"
 
 TLabelGrid::TLabelGrid(int Width, int Height, int Cell)
     : FCell(std::max(Cell, 1)),
@@ -121,7 +121,7 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
   // view's triangles); a small margin leaves rounding to the exact test.
   const double Narrow = Options.MinCircle * 0.999 / PixelsPerUnit;
   for (size_t i = 0; i < Scratch.size(); ++i) {
-    PrefetchAhead(List, Scratch, i);
+    PrefetchPositionsAhead(List, Scratch, i);
     const auto* T = static_cast<const TTriangle*>(List.Items(Scratch[i]));
     if (NarrowerThan(*T, Narrow)) continue;
     double CX = 0, CY = 0;

@@ -8,8 +8,9 @@
 #include "Parallel.h"
 #include "Streams.h"
 #include "TINModel.h"
+#include "TriPrefetch.h"
+#include "TriSides.h"
 #include "Utils.h"
-#include "VisiblePrefetch.h"
 
 TTINMapCore::TTINMapCore(TMapViewCore& Map, IMainWindowShell& Shell)
     : FMap(Map),
@@ -103,8 +104,6 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   if (FModel->Vertices().Count() > 0)
     FMap.SetExtents(FModelMinX, FModelMaxX, FModelMinY, FModelMaxY);
   // The load worked out the masks as it decoded the neighbours.
-  static_assert(SharedSideBit(1) == TKelvaneTINModel::SideDrawnFlag(1) &&
-                OpenSideBit(1) == TKelvaneTINModel::SideOpenFlag(1));
   FSideMasks = FModel->TakeSideFlags();
   if (FSideMasks.size() != static_cast<size_t>(FModel->Triangles().Count())) BuildSideMasks();
   FTerrain->ModelLoaded(true, &E);
@@ -241,21 +240,16 @@ void TTINMapCore::HeaderInfoClosed() {
   FShell.SetFileHeaderChecked(false);
 }
 
-std::uint8_t TTINMapCore::SideMask(const TTriangle& T, int Position) {
-  std::uint8_t M = 0;
-  for (int k = 1; k <= 3; ++k) {
-    const TTriangle* N = T.Neighbour(k);
-    // Open sides always; shared sides once, by the lower-numbered triangle.
-    if (N == nullptr)
-      M |= OpenSideBit(k) | SharedSideBit(k);
-    else if (Position < N->Number)
-      M |= SharedSideBit(k);
-  }
-  return M;
+namespace {
+// The SideMask of triangle T at list Position; a loaded triangle numbered N is at N - 1.
+std::uint8_t SideMaskOf(const TTriangle& T, int Position) {
+  auto At = [](const TTriangle* N) { return N ? N->Number - 1 : NoNeighbour; };
+  return SideMask(Position, At(T.Neighbour(1)), At(T.Neighbour(2)), At(T.Neighbour(3)));
 }
+}  // namespace
 
 void TTINMapCore::DrawTriangleSides(const TTriangle& T, int Position, bool EdgesOnly) {
-  const std::uint8_t Mask = SideMask(T, Position) & (EdgesOnly ? OpenSideBits : SharedSideBits);
+  const std::uint8_t Mask = SideMaskOf(T, Position) & (EdgesOnly ? SidesOpenBits : SidesDrawnBits);
   if (Mask) DrawMaskedSides(*FMap.DrawCanvas(), T, Mask);
 }
 
@@ -269,13 +263,10 @@ void TTINMapCore::BuildSideMasks() {
   RunTasks(static_cast<size_t>((std::int64_t{Count} + RangeSize - 1) / RangeSize), [&](size_t r) {
     const int Lo = static_cast<int>(r) * RangeSize, Hi = std::min(Count, Lo + RangeSize);
     for (int p = Lo; p < Hi; ++p) {
-      if (p + Ahead < Hi) {
-        const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
-        for (int k = 1; k <= 3; ++k)
-          if (const TTriangle* N = Next->Neighbour(k)) __builtin_prefetch(N);
-      }
+      PrefetchTrianglesAhead<TAhead::Neighbours, Ahead>(
+          p, Hi, [&](int j) { return static_cast<const TTriangle*>(List.Items(j)); });
       FSideMasks[static_cast<size_t>(p)] =
-          SideMask(*static_cast<const TTriangle*>(List.Items(p)), p);
+          SideMaskOf(*static_cast<const TTriangle*>(List.Items(p)), p);
     }
   });
 }
@@ -283,7 +274,7 @@ void TTINMapCore::BuildSideMasks() {
 void TTINMapCore::DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T,
                                   std::uint8_t Mask) const {
   for (int k = 1; k <= 3; ++k) {
-    if (!(Mask & (OpenSideBit(k) | SharedSideBit(k)))) continue;
+    if (!(Mask & (SideOpenBit(k) | SideDrawnBit(k)))) continue;
     const TTriVertex* A = T.Vertex(k);
     const TTriVertex* B = T.Vertex(NextCorner(k));
     FMap.DrawLineOn(Surface, A->X, A->Y, B->X, B->Y);
@@ -297,7 +288,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   if (FSideMasks.size() != static_cast<size_t>(Count)) BuildSideMasks();
   // Which sides each triangle draws was worked out once per load by the sharing rule
   // (DrawTriangleSides), so a paint reads one byte per triangle and no neighbours.
-  const std::uint8_t Want = EdgesOnly ? OpenSideBits : SharedSideBits;
+  const std::uint8_t Want = EdgesOnly ? SidesOpenBits : SidesDrawnBits;
   TDrawSurface& Canvas = *FMap.DrawCanvas();
   FVisibleIsView = false;
   // Only triangles whose boxes meet the visible window can draw anything there. When the
@@ -314,10 +305,12 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     auto Walk = [&](TDrawSurface& Surface, int First, int Stop) {
       constexpr int Ahead = 16;
       for (int p = First; p < Stop; ++p) {
-        if (p + Ahead < Stop && (FSideMasks[static_cast<size_t>(p + Ahead)] & Want)) {
-          const auto* Next = static_cast<const TTriangle*>(List.Items(p + Ahead));
-          for (int k = 1; k <= 3; ++k) __builtin_prefetch(Next->Vertex(k));
-        }
+        // Only a triangle that draws something reads its corners.
+        PrefetchTrianglesAhead<TAhead::Corners, Ahead>(p, Stop, [&](int j) {
+          return FSideMasks[static_cast<size_t>(j)] & Want
+                     ? static_cast<const TTriangle*>(List.Items(j))
+                     : nullptr;
+        });
         const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
         if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
       }
@@ -350,7 +343,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   FModel->TrianglesInRect(L, B, R, T, FVisible);
   FVisibleIsView = true;
   for (size_t i = 0; i < FVisible.size(); ++i) {
-    PrefetchAhead(List, FVisible, i);
+    PrefetchPositionsAhead(List, FVisible, i);
     const int p = FVisible[i];
     const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
     if (Mask) DrawMaskedSides(Canvas, *static_cast<const TTriangle*>(List.Items(p)), Mask);

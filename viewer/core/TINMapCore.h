@@ -146,17 +146,13 @@ class TTINMapCore {
   IHeaderInfo* FHeaderInfo = nullptr;
   IHealthCheck* FHealthCheck = nullptr;
   bool FHealthInBackground = false;
-  // Per triangle, in list order: which sides the triangles layer draws (bits 0-2) and
-  // which sides are open (bits 3-5), by the sharing rule; rebuilt with every load.
-  static constexpr std::uint8_t SharedSideBit(int k) { return std::uint8_t(1u << (k - 1)); }
-  static constexpr std::uint8_t OpenSideBit(int k) { return std::uint8_t(8u << (k - 1)); }
-  static constexpr std::uint8_t SharedSideBits = 7, OpenSideBits = 56;
-  // The sides the sharing rule draws for triangle T at list Position, as such bits.
-  static std::uint8_t SideMask(const TTriangle& T, int Position);
+  // Works out FSideMasks from the neighbours, for a model whose load did not.
   void BuildSideMasks();
   // Drops every reference into the model, as a load does before the model changes.
   void DropModelReferences();
   void DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T, std::uint8_t Mask) const;
+  // Per triangle, in list order: which sides the triangles layer draws and which are
+  // open, as SideMask bits (TriSides.h); taken over from every load.
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;

@@ -1,0 +1,47 @@
+// Walks over many triangles of a large model wait on memory, not arithmetic: a
+// triangle's corners and neighbours lie anywhere, and so do the triangles themselves
+// when the walk follows a list of positions. What a step a little ahead will read is
+// asked for while this step works.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "TriStore.h"
+
+// What a walk asks for of the triangle some steps ahead.
+enum class TAhead {
+  Corners,     // its corners
+  Neighbours,  // the triangles beside it
+  // its corners, and the triangle twice as far ahead itself, so that it has arrived by
+  // the time its corners are asked for (for walks over scattered positions)
+  TriangleAndCorners,
+};
+
+// At step i of a walk that stops before step Stop, with At(j) the triangle of step j
+// (null for one not worth asking for): asks for what What says of the triangle Ahead
+// steps on. With TriangleAndCorners, At must not read the triangle it returns (it is
+// also called for one not yet asked for).
+template <TAhead What, int Ahead, class TIndex, class TAt>
+inline void PrefetchTrianglesAhead(TIndex i, TIndex Stop, const TAt& At) {
+  if constexpr (What == TAhead::TriangleAndCorners)
+    if (i + 2 * Ahead < Stop) __builtin_prefetch(At(i + 2 * Ahead));
+  if (i + Ahead < Stop)
+    if (const TTriangle* T = At(i + Ahead))
+      for (int k = 1; k <= 3; ++k) {
+        if constexpr (What == TAhead::Neighbours) {
+          if (const TTriangle* N = T->Neighbour(k)) __builtin_prefetch(N);
+        } else {
+          __builtin_prefetch(T->Vertex(k));
+        }
+      }
+}
+
+// At step i of a walk over the triangles of List at Positions (those the index finds in
+// a view, say).
+inline void PrefetchPositionsAhead(const TTriangleList& List, const std::vector<int>& Positions,
+                                   std::size_t i) {
+  PrefetchTrianglesAhead<TAhead::TriangleAndCorners, 8>(i, Positions.size(), [&](std::size_t j) {
+    return static_cast<const TTriangle*>(List.Items(Positions[j]));
+  });
+}
