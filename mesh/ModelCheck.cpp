@@ -165,9 +165,15 @@ class TPositions {
     FSorted.reserve(FItems.size());
     for (int i = 0; i < Count(); ++i) FSorted.push_back({FItems[i], i});
     std::sort(FSorted.begin(), FSorted.end(), ByAddress);
+    FUnique =
+        std::adjacent_find(FSorted.begin(), FSorted.end(), [](const TEntry& A, const TEntry& B) {
+          return A.first == B.first;
+        }) == FSorted.end();
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   const T& operator[](int i) const { return *FItems[i]; }
+  // No element is listed twice, so that Of gives each its one position.
+  bool Unique() const { return FUnique; }
   // Asks for the memory that Of(P) will read, once P's own has arrived.
   void Prefetch(const T* P) const {
     if (P == nullptr || !FStretches.empty() || !FSorted.empty()) return;
@@ -269,6 +275,8 @@ class TPositions {
     return S.First + S.Dir * static_cast<int>(Off / S.Step);
   }
   TRawVector<const T*> FItems;
+  // Stretches never overlap, and elements numbered by position are distinct.
+  bool FUnique = true;
   std::vector<TEntry> FSorted;
   std::vector<TStretch> FStretches;
   std::vector<std::pair<uintptr_t, int>> FPage;
@@ -350,6 +358,9 @@ struct TFlatMesh {
   TRawVector<signed char> Sign;      // by triangle: plan turn, 0 for no overlap test
   TRawVector<unsigned char> OneWay;  // by triangle: bit K for a link on side K + 1 not
                                      // returned (neither empty nor the triangle itself)
+  // By triangle: bit K for side K + 1 that pairs with a side of its neighbour (see
+  // Twins), bit K + 3 when the neighbour comes first in the list.
+  TRawVector<unsigned char> Twin;
   // By triangle, for the health rules only: health::FirstStep and health::TurnBits.
   TRawVector<std::uint16_t> HealthFirst;
   TRawVector<std::uint8_t> Turn;
@@ -402,6 +413,24 @@ bool HealthSecondStep(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
   });
 }
 
+// Whether side K (0..2) of T, at list position t, and the side of its neighbour N, at
+// position n, that holds the same two corners are each other's only link: both
+// triangles have three distinct corners, N has a side with T's two corners, and either
+// links the other across it. The condition is the same seen from N, so these sides
+// pair up, each with at most one other.
+bool Twins(const TTriangle& T, int K, const TTriangle& N) {
+  const TTriVertex *A = T.Vertex(K + 1), *B = T.Vertex(NextCorner(K + 1));
+  const TTriVertex *N1 = N.Vertex(1), *N2 = N.Vertex(2), *N3 = N.Vertex(3);
+  if (&N == &T || N1 == N2 || N1 == N3 || N2 == N3) return false;
+  const TTriVertex* T3 = T.Vertex(PrevCorner(K + 1));
+  if (A == B || A == T3 || B == T3) return false;
+  for (int J = 1; J <= 3; ++J) {
+    const TTriVertex *P = N.Vertex(J), *Q = N.Vertex(NextCorner(J));
+    if ((P == A && Q == B) || (P == B && Q == A)) return N.Neighbour(J) == &T;
+  }
+  return false;
+}
+
 // Reads the lists into F. With Rows, the health rules' row of each triangle (see
 // CheckTriangle) goes there too, by chunk in list order.
 bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
@@ -413,67 +442,73 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
   F.Box.resize(NT);
   F.Sign.resize(NT);
   F.OneWay.resize(NT);
+  F.Twin.resize(NT);
   if (Rows) {
     F.HealthFirst.resize(NT);
     F.Turn.resize(NT);
   }
+  // Positions stand for elements only where each element has one.
+  const bool Pairs = F.Tris.Unique();
   std::vector<char> Unused;
-  return RunChunks(Run, NV, 0, 3, Unused,
-                   [&](size_t B, size_t E, char&) {
-                     for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
-                   }) &&
-         RunChunks(Run, NT, 3, 20, Unused,
-                   [&](size_t B, size_t E, char&) {
-                     // Each triangle's reads are a chain of three misses (the triangle, the
-                     // objects it names, their list slots and the neighbours' corners) in
-                     // shuffled models; a pipeline of prefetches keeps the chains of the
-                     // triangles ahead in flight.
-                     constexpr size_t Ahead = 8;
-                     auto Named = [&](size_t t, auto Each) {
-                       const TTriangle& T = F.Tris[int(t)];
-                       for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
-                     };
-                     for (size_t t = B; t < E; ++t) {
-                       if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
-                       if (t + 2 * Ahead < E)
-                         Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
-                           __builtin_prefetch(V);
-                           __builtin_prefetch(N);
-                         });
-                       if (t + Ahead < E)
-                         Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
-                           F.Verts.Prefetch(V);
-                           F.Tris.Prefetch(N);
-                         });
-                       const TTriangle& T = F.Tris[int(t)];
-                       unsigned char OneWay = 0;
-                       for (int K = 0; K < 3; ++K) {
-                         F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
-                         const TTriangle* N = T.Neighbour(K + 1);
-                         F.Link[3 * t + K] = F.Tris.Of(N);
-                         if (N && N != &T && N->Neighbour(1) != &T && N->Neighbour(2) != &T &&
-                             N->Neighbour(3) != &T)
-                           OneWay |= static_cast<unsigned char>(1 << K);
-                       }
-                       F.OneWay[t] = OneWay;
-                       // Without area or far beyond any number: no interior to overlap.
-                       F.Sign[t] = 0;
-                       if (F.CornersKnown(int(t))) {
-                         const TCorners C = CornersOf(T);
-                         TBox& X = F.Box[t];
-                         X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
-                              Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
-                         if (std::isfinite(X.MinX) && std::isfinite(X.MinY) &&
-                             std::isfinite(X.MaxX) && std::isfinite(X.MaxY))
-                           F.Sign[t] = static_cast<signed char>(Orientation(C));
-                       }
-                       if (Rows) {
-                         F.HealthFirst[t] = health::FirstStep(T);
-                         F.Turn[t] = health::TurnBits(T);
-                       }
-                     }
-                   }) &&
-         (!Rows || HealthSecondStep(F, Run, Mesh, *Rows));
+  if (!RunChunks(Run, NV, 0, 3, Unused, [&](size_t B, size_t E, char&) {
+        for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
+      }))
+    return false;
+  if (!RunChunks(Run, NT, 3, 20, Unused, [&](size_t B, size_t E, char&) {
+        // Each triangle's reads are a chain of three misses (the triangle, the objects it
+        // names, their list slots) in shuffled models; a pipeline of prefetches keeps the
+        // chains of the triangles ahead in flight.
+        constexpr size_t Ahead = 8;
+        auto Named = [&](size_t t, auto Each) {
+          const TTriangle& T = F.Tris[int(t)];
+          for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+        };
+        for (size_t t = B; t < E; ++t) {
+          if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
+          if (t + 2 * Ahead < E)
+            Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
+              __builtin_prefetch(V);
+              __builtin_prefetch(N);
+            });
+          if (t + Ahead < E)
+            Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
+              F.Verts.Prefetch(V);
+              F.Tris.Prefetch(N);
+            });
+          const TTriangle& T = F.Tris[int(t)];
+          unsigned char OneWay = 0, Twin = 0;
+          for (int K = 0; K < 3; ++K) {
+            F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
+            const TTriangle* N = T.Neighbour(K + 1);
+            const int n = F.Tris.Of(N);
+            F.Link[3 * t + K] = n;
+            if (N && N != &T && N->Neighbour(1) != &T && N->Neighbour(2) != &T &&
+                N->Neighbour(3) != &T)
+              OneWay |= static_cast<unsigned char>(1 << K);
+            if (Pairs && n >= 0 && Twins(T, K, *N))
+              Twin |= static_cast<unsigned char>((size_t(n) < t ? 9 : 1) << K);
+          }
+          F.OneWay[t] = OneWay;
+          F.Twin[t] = Twin;
+          // Without area or far beyond any number: no interior to overlap.
+          F.Sign[t] = 0;
+          if (F.CornersKnown(int(t))) {
+            const TCorners C = CornersOf(T);
+            TBox& X = F.Box[t];
+            X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
+                 Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
+            if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
+                std::isfinite(X.MaxY))
+              F.Sign[t] = static_cast<signed char>(Orientation(C));
+          }
+          if (Rows) {
+            F.HealthFirst[t] = health::FirstStep(T);
+            F.Turn[t] = health::TurnBits(T);
+          }
+        }
+      }))
+    return false;
+  return !Rows || HealthSecondStep(F, Run, Mesh, *Rows);
 }
 
 TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }
@@ -486,56 +521,78 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
 // A counting sort of the items 0..Count into Groups groups that keeps each group's
 // items in order: Out[Start[g]] .. Out[Start[g + 1] - 1] are the values of group g's
 // items. Group(i) is the item's group, Groups or more for none (their values go after
-// the last group's). On the cores by ranges of items: each range counts its own items
-// by group, and then writes them from its own offset in each group, past those of the
-// ranges before it; so every item is read twice in all, whatever the cores, and the
-// result is that of one pass in item order.
-template <class TGroup, class TValue>
+// the last group's).
+//
+// In two passes, each with its writes in cache: items scattered over a million groups
+// would make every write a miss. The first pass sorts the items into at most about a
+// thousand buckets of consecutive groups, on the cores by ranges of items: each range
+// counts its own items by bucket and writes them from its own offset in each bucket,
+// past those of the ranges before it. The second sorts each bucket's items by group, the
+// buckets shared out over the cores. Both passes keep the items' order, so the result
+// is that of one pass in item order, whatever the cores.
+template <class TGroup, class TValue, class TOut>
 void GroupInOrder(size_t Count, size_t Groups, TGroup Group, TValue Value, TRawVector<int>& Start,
-                  TRawVector<int>& Out) {
+                  TRawVector<TOut>& Out) {
+  const size_t Row = Groups + 1;  // the last for the items of no group
+  // A bucket spans 2^Shift groups: at most 65536, so that an item's group within its
+  // bucket fits 16 bits.
+  int Shift = 0;
+  while (Shift < 16 && (Row - 1) >> Shift >= 1024) ++Shift;
+  const size_t Buckets = ((Row - 1) >> Shift) + 1, Span = size_t(1) << Shift;
+  auto GroupOf = [&](size_t i) { return std::min(Group(i), Groups); };
+
   const size_t Ranges = std::clamp<size_t>(Count / 16384, 1, TaskThreads());
-  const size_t Row = Groups + 1;  // a range's counts, the last for the items of no group
   auto ItemsOf = [&](size_t r) { return std::pair{Count * r / Ranges, Count * (r + 1) / Ranges}; };
-  // The range's counts by group, then its first offset in each group.
-  TRawVector<int> Tally(Ranges * Row);
+  // Each range's counts by bucket, then its first offset in each bucket.
+  std::vector<int> Tally(Ranges * Buckets, 0);
   RunTasks(Ranges, [&](size_t r) {
-    int* const C = Tally.data() + r * Row;
-    std::fill(C, C + Row, 0);
+    int* const C = Tally.data() + r * Buckets;
     const auto [B, E] = ItemsOf(r);
-    for (size_t i = B; i < E; ++i) ++C[std::min(Group(i), Groups)];
+    for (size_t i = B; i < E; ++i) ++C[GroupOf(i) >> Shift];
   });
-  // Offsets in group order, the ranges in order within each group: the groups by
-  // blocks on the cores, each block's total first.
-  const size_t Blocks = std::clamp<size_t>(Row / 65536, 1, 4 * size_t(TaskThreads()));
-  auto GroupsOf = [&](size_t k) { return std::pair{Row * k / Blocks, Row * (k + 1) / Blocks}; };
-  std::vector<int> BlockFrom(Blocks + 1, 0);
-  RunTasks(Blocks, [&](size_t k) {
-    const auto [B, E] = GroupsOf(k);
-    int Sum = 0;
-    for (size_t r = 0; r < Ranges; ++r)
-      for (size_t g = B; g < E; ++g) Sum += Tally[r * Row + g];
-    BlockFrom[k + 1] = Sum;
-  });
-  for (size_t k = 0; k < Blocks; ++k) BlockFrom[k + 1] += BlockFrom[k];
-  Start.resize(Row);
-  RunTasks(Blocks, [&](size_t k) {
-    const auto [B, E] = GroupsOf(k);
-    int Sum = BlockFrom[k];
-    for (size_t g = B; g < E; ++g) {
-      Start[g] = Sum;
-      for (size_t r = 0; r < Ranges; ++r) {
-        int& C = Tally[r * Row + g];
-        const int N = C;
-        C = Sum;
-        Sum += N;
-      }
+  std::vector<int> BucketFrom(Buckets + 1, 0);
+  int Sum = 0;
+  for (size_t k = 0; k < Buckets; ++k) {
+    BucketFrom[k] = Sum;
+    for (size_t r = 0; r < Ranges; ++r) {
+      int& C = Tally[r * Buckets + k];
+      const int N = C;
+      C = Sum;
+      Sum += N;
+    }
+  }
+  BucketFrom[Buckets] = Sum;
+  TRawVector<std::uint16_t> Low(Count);
+  TRawVector<TOut> Held(Count);
+  RunTasks(Ranges, [&](size_t r) {
+    int* const Fill = Tally.data() + r * Buckets;
+    const auto [B, E] = ItemsOf(r);
+    for (size_t i = B; i < E; ++i) {
+      const size_t g = GroupOf(i);
+      const size_t p = size_t(Fill[g >> Shift]++);
+      Low[p] = static_cast<std::uint16_t>(g & (Span - 1));
+      Held[p] = Value(i);
     }
   });
+  Start.resize(Row);
   Out.resize(Count);
-  RunTasks(Ranges, [&](size_t r) {
-    int* const Fill = Tally.data() + r * Row;
-    const auto [B, E] = ItemsOf(r);
-    for (size_t i = B; i < E; ++i) Out[size_t(Fill[std::min(Group(i), Groups)]++)] = Value(i);
+  const size_t Blocks = std::min(Buckets, 4 * size_t(TaskThreads()));
+  RunTasks(Blocks, [&](size_t k) {
+    std::vector<int> At(Span);
+    for (size_t b = Buckets * k / Blocks; b < Buckets * (k + 1) / Blocks; ++b) {
+      const size_t First = b << Shift, Width = std::min(Span, Row - First);
+      const size_t From = size_t(BucketFrom[b]), To = size_t(BucketFrom[b + 1]);
+      std::fill(At.begin(), At.begin() + Width, 0);
+      for (size_t p = From; p < To; ++p) ++At[Low[p]];
+      int Offset = int(From);
+      for (size_t g = 0; g < Width; ++g) {
+        Start[First + g] = Offset;
+        const int N = At[g];
+        At[g] = Offset;
+        Offset += N;
+      }
+      for (size_t p = From; p < To; ++p) Out[size_t(At[Low[p]]++)] = Held[p];
+    }
   });
 }
 
@@ -758,7 +815,9 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
 }
 
 // Every side once per triangle that uses it, grouped by its lower vertex (a counting
-// sort), so a side of three or more triangles is a run of three in a short group.
+// sort), so a side of three or more triangles is a run of three in a short group. A pair
+// of twin sides (see Twins) goes in once, as two uses: the sides of a clean model are
+// mostly such pairs, so the groups hold half as many entries.
 bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
   const int NT = F.NT(), NV = F.NV();
   // Marked from any thread: the same value, with plain stores.
@@ -773,16 +832,19 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
     return false;
   // Side c joins corner c and the next corner of its triangle.
   auto Ends = [&](size_t c) { return std::pair{F.Corner[c], F.Corner[c - c % 3 + (c + 1) % 3]}; };
-  TRawVector<int> Start, Far;
+  // The entries: twice the higher vertex, plus one for a pair of twins.
+  auto Twin = [&](size_t c) { return F.Twin[c / 3] >> (c % 3); };
+  TRawVector<int> Start;
+  TRawVector<unsigned> Far;
   GroupInOrder(
       3 * size_t(NT), size_t(NV),
       [&](size_t c) {
         const auto [V, W] = Ends(c);
-        return V == W ? size_t(NV) : size_t(unsigned(std::min(V, W)));
+        return V == W || (Twin(c) & 8) ? size_t(NV) : size_t(unsigned(std::min(V, W)));
       },
       [&](size_t c) {
         const auto [V, W] = Ends(c);
-        return std::max(V, W);
+        return 2 * unsigned(std::max(V, W)) + (Twin(c) & 1);
       },
       Start, Far);
   if (Run.Cancelled()) return false;
@@ -799,15 +861,16 @@ bool CheckSidesAndVertices(const TFlatMesh& F, TRun& Run) {
           const auto First = Far.begin() + Start[v], Last = Far.begin() + Start[v + 1];
           std::sort(First, Last);
           for (auto A = First; A != Last;) {
-            const auto Z = std::find_if(A, Last, [&](int W) { return W != *A; });
-            if (Z - A >= 3) {
-              const TPoint3D& Q = F.Point[*A];
+            const unsigned W = *A / 2;
+            int Uses = 0;
+            for (; A != Last && *A / 2 == W; ++A) Uses += 1 + (*A & 1);
+            if (Uses >= 3) {
+              const TPoint3D& Q = F.Point[W];
               Out.push_back(MakeFinding(TFindingKind::NonManifoldSide, 0, int(v) + 1,
                                         (P.X + Q.X) / 2, (P.Y + Q.Y) / 2,
-                                        "side to vertex " + std::to_string(*A + 1) +
-                                            " is used by " + std::to_string(Z - A) + " triangles"));
+                                        "side to vertex " + std::to_string(W + 1) + " is used by " +
+                                            std::to_string(Uses) + " triangles"));
             }
-            A = Z;
           }
         }
       }))
