@@ -51,34 +51,51 @@ unsigned NeighbourCode(const TTriangle& T, int K) {
 }
 }  // namespace
 
-std::uint8_t health::TurnBits(const TTriangle& T) {
+namespace {
+void CornerPoints(const TTriangle& T, TPoint3D (&P)[3]) {
+  for (int K = 0; K < 3; ++K) P[K] = T.Vertex(K + 1)->AsPoint();
+}
+}  // namespace
+
+std::uint8_t health::TurnBits(const TPoint3D (&P)[3]) {
   std::uint8_t Bits = 0;
-  for (int J = 1; J <= 3; ++J) {
-    const TPoint3D A = T.Vertex(J)->AsPoint(), B = T.Vertex(NextCorner(J))->AsPoint(),
-                   C = T.Vertex(PrevCorner(J))->AsPoint();
-    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(A, B, C) ? 1 : 0) << (2 * (J - 1)));
-    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(B, A, C) ? 1 : 0) << (2 * (J - 1) + 1));
+  for (int J = 0; J < 3; ++J) {
+    const TPoint3D &A = P[J], &B = P[(J + 1) % 3], &C = P[(J + 2) % 3];
+    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(A, B, C) ? 1 : 0) << (2 * J));
+    Bits |= static_cast<std::uint8_t>((IsClockwiseTurn(B, A, C) ? 1 : 0) << (2 * J + 1));
   }
   return Bits;
 }
 
-std::uint16_t health::FirstStep(const TTriangle& T) {
-  const TTriVertex* V1 = T.Vertex(1);
-  const TTriVertex* V2 = T.Vertex(2);
-  const TTriVertex* V3 = T.Vertex(3);
-  if (V1 == V2 || V1 == V3 || V2 == V3) return 1;
+std::uint8_t health::TurnBits(const TTriangle& T) {
+  TPoint3D P[3];
+  CornerPoints(T, P);
+  return TurnBits(P);
+}
+
+std::uint16_t health::FirstStep(const TTriangle& T, const TPoint3D (&P)[3]) {
+  if (T.Vertex(1) == T.Vertex(2) || T.Vertex(1) == T.Vertex(3) || T.Vertex(2) == T.Vertex(3))
+    return 1;
+  // As TTriVertex::SameAs: the same vertex was ruled out above.
   const double Tol = health::DuplicateTolerance;
-  if (V1->SameAs(V2, Tol) || V1->SameAs(V3, Tol) || V2->SameAs(V3, Tol)) return 2;
+  if (NearPoints(P[0], P[1], Tol) || NearPoints(P[0], P[2], Tol) || NearPoints(P[1], P[2], Tol))
+    return 2;
   int ShortSide, LongSide;
   double ShortLength, LongLength;
-  T.SideLengths(ShortSide, LongSide, ShortLength, LongLength);
+  TriangleSideLengths(P, ShortSide, LongSide, ShortLength, LongLength);
   // The smallest altitude. The longest side cannot be zero here: coinciding corners
   // were reported above.
-  const double H = T.Area() / LongLength * 2;
+  const double H = TriangleArea3D(P[0], P[1], P[2]) / LongLength * 2;
   if (H < health::ZeroAreaLimit) return 3;
   unsigned First = H / LongLength < health::ThinLimit ? 4 : 0;
   for (int K = 1; K <= 3; ++K) First |= NeighbourCode(T, K) << (4 * K);
   return static_cast<std::uint16_t>(First);
+}
+
+std::uint16_t health::FirstStep(const TTriangle& T) {
+  TPoint3D P[3];
+  CornerPoints(T, P);
+  return FirstStep(T, P);
 }
 
 const char* health::SecondStep(std::uint16_t First, std::uint8_t Own,

@@ -79,12 +79,16 @@ namespace health {
 // Bit 2(j - 1): corners j, j + 1, j - 1 turn clockwise (IsClockwiseTurn); bit
 // 2(j - 1) + 1: corners j + 1, j, j - 1 do.
 std::uint8_t TurnBits(const TTriangle& T);
+// The same from the corners' points, corner k at P[k - 1].
+std::uint8_t TurnBits(const TPoint3D (&P)[3]);
 // Everything but the crossing tests, packed: bits 0..1 a problem found on the
 // triangle alone (1 duplicate vertex index, 2 duplicate vertex coordinates, 3 zero
 // area), bit 2 thin, and four bits per side from bit 4: 0 no neighbour, 1..3 a
 // neighbour problem (itself, duplicate, not sharing the points), 8 + b a crossing test
 // against bit b of the neighbour's turn bits.
 std::uint16_t FirstStep(const TTriangle& T);
+// The same with the corners' points given (what T's corners hold, read elsewhere).
+std::uint16_t FirstStep(const TTriangle& T, const TPoint3D (&P)[3]);
 // The first problem, or nullptr. Own is TurnBits of the triangle; Neighbour[K - 1] the
 // turn bits of its neighbour on side K, read only where side K has a crossing test.
 const char* SecondStep(std::uint16_t First, std::uint8_t Own, const std::uint8_t Neighbour[3]);

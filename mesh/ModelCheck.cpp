@@ -172,6 +172,8 @@ class TPositions {
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   const T& operator[](int i) const { return *FItems[i]; }
+  // Whether Of reads the element (its number) or only works from its address.
+  bool ReadsElements() const { return FStretches.empty(); }
   // No element is listed twice, so that Of gives each its one position.
   bool Unique() const { return FUnique; }
   // Asks for the memory that Of(P) will read, once P's own has arrived.
@@ -455,30 +457,42 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
       }))
     return false;
   if (!RunChunks(Run, NT, 3, 20, Unused, [&](size_t B, size_t E, char&) {
-        // Each triangle's reads are a chain of three misses (the triangle, the objects it
-        // names, their list slots) in shuffled models; a pipeline of prefetches keeps the
-        // chains of the triangles ahead in flight.
+        // Each triangle's reads are a chain of misses (the triangle, the triangles it
+        // names, the points of its corners) in shuffled models; a pipeline of prefetches
+        // keeps the chains of the triangles ahead in flight. The corners are read from
+        // the points just copied, which are smaller than the vertices and so more often
+        // in cache; their positions are worked out when their points are asked for.
         constexpr size_t Ahead = 8;
-        auto Named = [&](size_t t, auto Each) {
+        const bool VertexNumbers = F.Verts.ReadsElements();
+        auto PlaceCorners = [&](size_t t) {
           const TTriangle& T = F.Tris[int(t)];
-          for (int K = 1; K <= 3; ++K) Each(T.Vertex(K), T.Neighbour(K));
+          for (int K = 0; K < 3; ++K) {
+            const int v = F.Verts.Of(T.Vertex(K + 1));
+            F.Corner[3 * t + K] = v;
+            if (v >= 0) __builtin_prefetch(&F.Point[size_t(v)]);
+          }
         };
+        for (size_t t = B; t < std::min(B + Ahead, E); ++t) PlaceCorners(t);
         for (size_t t = B; t < E; ++t) {
           if (t + 3 * Ahead < E) __builtin_prefetch(&F.Tris[int(t + 3 * Ahead)]);
-          if (t + 2 * Ahead < E)
-            Named(t + 2 * Ahead, [](const TTriVertex* V, const TTriangle* N) {
-              __builtin_prefetch(V);
-              __builtin_prefetch(N);
-            });
-          if (t + Ahead < E)
-            Named(t + Ahead, [&](const TTriVertex* V, const TTriangle* N) {
-              F.Verts.Prefetch(V);
-              F.Tris.Prefetch(N);
-            });
+          if (t + 2 * Ahead < E) {
+            const TTriangle& T = F.Tris[int(t + 2 * Ahead)];
+            for (int K = 1; K <= 3; ++K) {
+              __builtin_prefetch(T.Neighbour(K));
+              if (VertexNumbers) __builtin_prefetch(T.Vertex(K));
+            }
+          }
+          if (t + Ahead < E) {
+            const TTriangle& T = F.Tris[int(t + Ahead)];
+            for (int K = 1; K <= 3; ++K) {
+              F.Verts.Prefetch(T.Vertex(K));
+              F.Tris.Prefetch(T.Neighbour(K));
+            }
+          }
+          if (t + Ahead < E) PlaceCorners(t + Ahead);
           const TTriangle& T = F.Tris[int(t)];
           unsigned char OneWay = 0, Twin = 0;
           for (int K = 0; K < 3; ++K) {
-            F.Corner[3 * t + K] = F.Verts.Of(T.Vertex(K + 1));
             const TTriangle* N = T.Neighbour(K + 1);
             const int n = F.Tris.Of(N);
             F.Link[3 * t + K] = n;
@@ -493,15 +507,19 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
           // Without area or far beyond any number: no interior to overlap.
           F.Sign[t] = 0;
           if (F.CornersKnown(int(t))) {
-            const TCorners C = CornersOf(T);
+            const TPoint3D P[3] = {F.At(int(t), 0), F.At(int(t), 1), F.At(int(t), 2)};
             TBox& X = F.Box[t];
-            X = {Min3(C[0].X, C[1].X, C[2].X), Min3(C[0].Y, C[1].Y, C[2].Y),
-                 Max3(C[0].X, C[1].X, C[2].X), Max3(C[0].Y, C[1].Y, C[2].Y)};
+            X = {Min3(P[0].X, P[1].X, P[2].X), Min3(P[0].Y, P[1].Y, P[2].Y),
+                 Max3(P[0].X, P[1].X, P[2].X), Max3(P[0].Y, P[1].Y, P[2].Y)};
             if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
                 std::isfinite(X.MaxY))
-              F.Sign[t] = static_cast<signed char>(Orientation(C));
-          }
-          if (Rows) {
+              F.Sign[t] = static_cast<signed char>(Orientation({P[0], P[1], P[2]}));
+            if (Rows) {
+              F.HealthFirst[t] = health::FirstStep(T, P);
+              F.Turn[t] = health::TurnBits(P);
+            }
+          } else if (Rows) {
+            // A corner outside the list: its point is only in the vertex.
             F.HealthFirst[t] = health::FirstStep(T);
             F.Turn[t] = health::TurnBits(T);
           }
@@ -901,30 +919,6 @@ bool CheckLinks(const TFlatMesh& F, TRun& Run) {
   return true;
 }
 
-// Sorts by a total order (so the result is that of any sort): parts sorted on the
-// cores, then merged in pairs, the pairs of a round on the cores too.
-template <class T, class TLess>
-void SortOnAllCores(TRawVector<T>& Items, TLess Less) {
-  const size_t N = Items.size();
-  size_t Parts = 1;
-  while (Parts < 2 * size_t(TaskThreads()) && N / (2 * Parts) >= 4096) Parts *= 2;
-  auto Bound = [&](size_t p) { return N * p / Parts; };
-  RunTasks(Parts, [&](size_t p) {
-    std::sort(Items.begin() + Bound(p), Items.begin() + Bound(p + 1), Less);
-  });
-  if (Parts == 1) return;
-  TRawVector<T> Other(N);
-  for (size_t Width = 1; Width < Parts; Width *= 2) {
-    RunTasks(Parts / (2 * Width), [&](size_t m) {
-      const size_t B = Bound(2 * Width * m), M = Bound(2 * Width * m + Width),
-                   E = Bound(2 * Width * (m + 1));
-      std::merge(Items.begin() + B, Items.begin() + M, Items.begin() + M, Items.begin() + E,
-                 Other.begin() + B, Less);
-    });
-    Items.swap(Other);
-  }
-}
-
 // Sorted by column of width MergeTolerance, then by northing: near vertices lie in the
 // same or the next column, a short way apart in the order.
 bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
@@ -949,7 +943,24 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
   auto Less = [](const TKey& A, const TKey& B) {
     return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
   };
-  SortOnAllCores(Keys, Less);
+  // Sorted as buckets of columns in order, then each bucket on its own: the buckets fit
+  // in cache where the whole list does not. Columns only grow from bucket to bucket, and
+  // the order is total, so the result is that of one sort.
+  {
+    double Lo = HUGE_VAL, Hi = -HUGE_VAL;
+    for (const TKey& K : Keys) Lo = std::min(Lo, K.Col), Hi = std::max(Hi, K.Col);
+    const TAxis Buckets(Lo, Hi, std::clamp<double>(double(Keys.size()) / 1024, 1, 1024));
+    TRawVector<int> Start;
+    TRawVector<TKey> Sorted;
+    GroupInOrder(
+        Keys.size(), size_t(Buckets.Cells()),
+        [&](size_t i) { return size_t(Buckets.Of(Keys[i].Col)); },
+        [&](size_t i) { return Keys[i]; }, Start, Sorted);
+    RunTasks(size_t(Buckets.Cells()), [&](size_t b) {
+      std::sort(Sorted.begin() + Start[b], Sorted.begin() + Start[b + 1], Less);
+    });
+    Keys.swap(Sorted);
+  }
   if (Run.Cancelled()) return false;
   auto Near = [&](const TKey& A, const TKey& B) {
     const TPoint3D &P = F.Point[A.V], &Q = F.Point[B.V];

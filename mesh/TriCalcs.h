@@ -32,6 +32,12 @@ inline double Distance3D(const TPoint3D& A, const TPoint3D& B) {
   return std::sqrt(DX * DX + DY * DY + DZ * DZ);
 }
 
+// Tolerance is a squared 3-D distance; equality counts as near.
+inline bool NearPoints(const TPoint3D& A, const TPoint3D& B, double Tolerance) {
+  const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
+  return DX * DX + DY * DY + DZ * DZ <= Tolerance;
+}
+
 // Positive when C lies right of the directed line A->B (A, B, C run clockwise), zero
 // when collinear, negative when anticlockwise. Plan only.
 inline double SideValue(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C) {
@@ -55,6 +61,25 @@ inline double VectorLength(const TPoint3D& V) {
 
 inline double TriangleArea3D(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C) {
   return VectorLength(CrossProduct3D(A, B, C)) / 2;
+}
+
+// Sides (1..3, side k from corner k to the next) and 3-D lengths of the shortest and the
+// longest side of the triangle with corners P; ties keep the lower side.
+inline void TriangleSideLengths(const TPoint3D (&P)[3], int& ShortestSide, int& LongestSide,
+                                double& ShortestLength, double& LongestLength) {
+  ShortestSide = LongestSide = 1;
+  ShortestLength = LongestLength = Distance3D(P[0], P[1]);
+  for (int K = 2; K <= 3; ++K) {
+    const double D = Distance3D(P[K - 1], P[K % 3]);
+    if (D > LongestLength) {
+      LongestLength = D;
+      LongestSide = K;
+    }
+    if (D < ShortestLength) {
+      ShortestLength = D;
+      ShortestSide = K;
+    }
+  }
 }
 
 // Plan point (X, Y) inside the triangle. All three turns must agree, so a clockwise

@@ -31,19 +31,8 @@ double TTriangle::Area() const {
 
 void TTriangle::SideLengths(int& ShortestSide, int& LongestSide, double& ShortestLength,
                             double& LongestLength) const {
-  ShortestSide = LongestSide = 1;
-  ShortestLength = LongestLength = Distance3D(FVertex[0]->AsPoint(), FVertex[1]->AsPoint());
-  for (int K = 2; K <= 3; ++K) {
-    const double D = Distance3D(Vertex(K)->AsPoint(), Vertex(NextCorner(K))->AsPoint());
-    if (D > LongestLength) {
-      LongestLength = D;
-      LongestSide = K;
-    }
-    if (D < ShortestLength) {
-      ShortestLength = D;
-      ShortestSide = K;
-    }
-  }
+  const TPoint3D P[3] = {FVertex[0]->AsPoint(), FVertex[1]->AsPoint(), FVertex[2]->AsPoint()};
+  TriangleSideLengths(P, ShortestSide, LongestSide, ShortestLength, LongestLength);
 }
 
 bool TTriangle::OverlapsNeighbour(int Side) const {

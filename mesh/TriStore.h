@@ -40,8 +40,7 @@ class TTriVertex : public TTriStoreObject {
                      double& MaxZ) const;
   // Tolerance is a squared 3-D distance; equality counts as near.
   bool IsNear(double AX, double AY, double AZ, double Tolerance) const {
-    const double DX = X - AX, DY = Y - AY, DZ = Z - AZ;
-    return DX * DX + DY * DY + DZ * DZ <= Tolerance;
+    return NearPoints(AsPoint(), TPoint3D{AX, AY, AZ}, Tolerance);
   }
   // This very vertex, or one near it.
   bool SameAs(const TTriVertex* Other, double Tolerance) const {
