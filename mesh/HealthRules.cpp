@@ -129,8 +129,7 @@ bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver) {
   return true;
 }
 
-int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
-                THealthCheckReceiver& Receiver) {
+int CheckHeaderOffsets(const THealthLimits& Limits, THealthCheckReceiver& Receiver) {
   TCountingReceiver R(Receiver);
   const double MinN = Limits.MinNorthing, MaxN = Limits.MaxNorthing;
   const double MinE = Limits.MinEasting, MaxE = Limits.MaxEasting;
@@ -138,12 +137,18 @@ int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
     R.AddProblemRow("NorthingOffsetValue", health::OutsideHeaderLimits);
   if (Limits.EastingOffset < MinE || Limits.EastingOffset > MaxE)
     R.AddProblemRow("EastingOffsetValue", health::OutsideHeaderLimits);
+  return R.Count;
+}
 
+int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
+                THealthCheckReceiver& Receiver) {
+  TCountingReceiver R(Receiver);
+  CheckHeaderOffsets(Limits, R);
   const TTriVertices& Vertices = Mesh.Vertices();
   const int NV = Vertices.Count();
   for (int i = 0; i < NV; ++i) {
     const TTriVertex* V = Vertices.Vertex(i);
-    if (V->X < MinE || V->X > MaxE || V->Y < MinN || V->Y > MaxN)
+    if (OutsideLimits(Limits, V->X, V->Y))
       R.AddEntityProblem(hekPoint, V->Number, health::CoordinatesOutsideLimits, nullptr);
   }
   return R.Count;

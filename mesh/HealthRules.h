@@ -67,6 +67,13 @@ int CheckModel(const THealthLimits& Limits, const TTriangleMesh& Mesh,
 // CheckModel, for callers that check the triangles their own way.
 int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
                 THealthCheckReceiver& Receiver);
+// CheckLimits in two parts, for callers that read the vertices their own way: the rows
+// of the header offsets, and whether a point lies outside the limits (its row follows).
+int CheckHeaderOffsets(const THealthLimits& Limits, THealthCheckReceiver& Receiver);
+inline bool OutsideLimits(const THealthLimits& Limits, double X, double Y) {
+  return X < Limits.MinEasting || X > Limits.MaxEasting || Y < Limits.MinNorthing ||
+         Y > Limits.MaxNorthing;
+}
 // At most one row: the first test T fails. Returns whether a row was emitted.
 bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);
 

@@ -157,7 +157,11 @@ template <class T>
 class TPositions {
  public:
   explicit TPositions(const TObjectList& List) : FItems(static_cast<size_t>(List.Count())) {
-    for (int i = 0; i < List.Count(); ++i) FItems[i] = static_cast<const T*>(List.ObjectAt(i));
+    const size_t N = FItems.size(), Parts = std::clamp<size_t>(N / 65536, 1, TaskThreads());
+    RunTasks(Parts, [&](size_t p) {
+      for (size_t i = N * p / Parts; i < N * (p + 1) / Parts; ++i)
+        FItems[i] = static_cast<const T*>(List.ObjectAt(int(i)));
+    });
     if (FindStretches()) return;
     bool Numbered = true;
     for (int i = 0; i < Count() && Numbered; ++i) Numbered = FItems[i]->Number == i + 1;
@@ -433,10 +437,17 @@ bool Twins(const TTriangle& T, int K, const TTriangle& N) {
   return false;
 }
 
-// Reads the lists into F. With Rows, the health rules' row of each triangle (see
-// CheckTriangle) goes there too, by chunk in list order.
-bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
-               std::vector<std::vector<TModelFinding>>* Rows) {
+// The health rules' rows that BuildFlat makes, by chunk in list order: the points
+// outside the limits, then each triangle's row (see CheckTriangle).
+struct THealthRows {
+  const THealthLimits& Limits;
+  std::vector<std::vector<TModelFinding>> Points, Triangles;
+};
+
+// Reads the lists into F, and with Health the health rules' rows of the points and
+// triangles too.
+bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* Health) {
+  auto* const Rows = Health ? &Health->Triangles : nullptr;
   const int NV = F.NV(), NT = F.NT();
   F.Point.resize(NV);
   F.Corner.resize(3 * size_t(NT));
@@ -452,9 +463,18 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh,
   // Positions stand for elements only where each element has one.
   const bool Pairs = F.Tris.Unique();
   std::vector<char> Unused;
-  if (!RunChunks(Run, NV, 0, 3, Unused, [&](size_t B, size_t E, char&) {
-        for (size_t v = B; v < E; ++v) F.Point[v] = F.Verts[int(v)].AsPoint();
-      }))
+  std::vector<std::vector<TModelFinding>> NoRows;
+  if (!RunChunks(Run, NV, 0, 3, Health ? Health->Points : NoRows,
+                 [&](size_t B, size_t E, auto& Out) {
+                   THealthFindingReceiver Part(Mesh, Out);
+                   for (size_t v = B; v < E; ++v) {
+                     const TTriVertex& V = F.Verts[int(v)];
+                     F.Point[v] = V.AsPoint();
+                     if (Health && OutsideLimits(Health->Limits, V.X, V.Y))
+                       Part.AddEntityProblem(hekPoint, V.Number, health::CoordinatesOutsideLimits,
+                                             nullptr);
+                   }
+                 }))
     return false;
   if (!RunChunks(Run, NT, 3, 20, Unused, [&](size_t B, size_t E, char&) {
         // Each triangle's reads are a chain of misses (the triangle, the triangles it
@@ -1169,15 +1189,16 @@ bool CheckModelFully(const THealthLimits& Limits, const TTriangleMesh& Mesh,
   TRun Run(Control, Findings);
   {
     THealthFindingReceiver R(Mesh, Findings);
-    CheckLimits(Limits, Mesh, R);
+    CheckHeaderOffsets(Limits, R);
   }
   if (Run.Cancelled()) return false;
   TRecycler Recycler;
   TFlatMesh Flat(Mesh);
-  // The health rules' triangle rows come from the same read of the objects.
-  std::vector<std::vector<TModelFinding>> Found;
-  if (!BuildFlat(Flat, Run, Mesh, &Found)) return false;
-  Run.AddAll(Found);
+  // The health rules' point and triangle rows come from the same read of the objects.
+  THealthRows Health{Limits, {}, {}};
+  if (!BuildFlat(Flat, Run, Mesh, &Health)) return false;
+  Run.AddAll(Health.Points);
+  Run.AddAll(Health.Triangles);
   return CheckFlat(Flat, Mesh, Input, Run, Control);
 }
 
