@@ -41,17 +41,15 @@ unsigned NeighbourCode(const TTriangle& T, int K) {
   if (N == T.Neighbour(NextCorner(K))) return 2;
   const TTriVertex* Va = T.Vertex(K);
   const TTriVertex* Vb = T.Vertex(NextCorner(K));
-  if (N->Vertex(N->CornerOf(Va)) != Va || N->Vertex(N->CornerOf(Vb)) != Vb) return 3;
+  const int C = N->CornerOf(Va);
+  if (N->Vertex(C) != Va || N->Vertex(N->CornerOf(Vb)) != Vb) return 3;
   // N's side J holds Va and Vb (as TTriangle::SideOf finds it), in the same order as
   // on T or reversed; T's side and N's far corner turn as that bit of N's turn bits says.
-  const int C = N->CornerOf(Va);
   const bool Same = Vb == N->Vertex(NextCorner(C));
   const int J = Same ? C : PrevCorner(C);
   return 8 + 2 * unsigned(J - 1) + (Same ? 0 : 1);
 }
-}  // namespace
 
-namespace {
 void CornerPoints(const TTriangle& T, TPoint3D (&P)[3]) {
   for (int K = 0; K < 3; ++K) P[K] = T.Vertex(K + 1)->AsPoint();
 }

@@ -447,7 +447,6 @@ struct THealthRows {
 // Reads the lists into F, and with Health the health rules' rows of the points and
 // triangles too.
 bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* Health) {
-  auto* const Rows = Health ? &Health->Triangles : nullptr;
   const int NV = F.NV(), NT = F.NT();
   F.Point.resize(NV);
   F.Corner.resize(3 * size_t(NT));
@@ -456,7 +455,7 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
   F.Sign.resize(NT);
   F.OneWay.resize(NT);
   F.Twin.resize(NT);
-  if (Rows) {
+  if (Health) {
     F.HealthFirst.resize(NT);
     F.Turn.resize(NT);
   }
@@ -508,8 +507,8 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
               F.Verts.Prefetch(T.Vertex(K));
               F.Tris.Prefetch(T.Neighbour(K));
             }
+            PlaceCorners(t + Ahead);
           }
-          if (t + Ahead < E) PlaceCorners(t + Ahead);
           const TTriangle& T = F.Tris[int(t)];
           unsigned char OneWay = 0, Twin = 0;
           for (int K = 0; K < 3; ++K) {
@@ -534,11 +533,11 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
             if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
                 std::isfinite(X.MaxY))
               F.Sign[t] = static_cast<signed char>(Orientation({P[0], P[1], P[2]}));
-            if (Rows) {
+            if (Health) {
               F.HealthFirst[t] = health::FirstStep(T, P);
               F.Turn[t] = health::TurnBits(P);
             }
-          } else if (Rows) {
+          } else if (Health) {
             // A corner outside the list: its point is only in the vertex.
             F.HealthFirst[t] = health::FirstStep(T);
             F.Turn[t] = health::TurnBits(T);
@@ -546,7 +545,7 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
         }
       }))
     return false;
-  return !Rows || HealthSecondStep(F, Run, Mesh, *Rows);
+  return !Health || HealthSecondStep(F, Run, Mesh, Health->Triangles);
 }
 
 TCorners CornersAt(const TFlatMesh& F, int t) { return {F.At(t, 0), F.At(t, 1), F.At(t, 2)}; }
