@@ -349,6 +349,21 @@ struct TItem {
   int Link[3];  // neighbour positions (Of)
 };
 
+// The plan extents of the triangles that the overlap test keeps (Sign not 0), and the
+// sums of their boxes' half sizes scaled by 2^-32 (exactly), so that no sum of at
+// most 2^31 of them overflows. Summed by chunks of the first read, added in chunk order.
+struct TPlanSums {
+  int Kept = 0;
+  double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Half[2] = {0, 0};
+  void Add(const TPlanSums& S) {
+    Kept += S.Kept;
+    for (int A = 0; A < 2; ++A) {
+      Lo[A] = std::min(Lo[A], S.Lo[A]), Hi[A] = std::max(Hi[A], S.Hi[A]);
+      Half[A] += S.Half[A];
+    }
+  }
+};
+
 // The mesh as flat arrays by list position, read once: the checks then follow no
 // pointers, and the worker threads share nothing but these arrays. What needs the
 // objects a triangle names (its plan box and turn, links that are not returned) is
@@ -370,6 +385,7 @@ struct TFlatMesh {
   // By triangle, for the health rules only: health::FirstStep and health::TurnBits.
   TRawVector<std::uint16_t> HealthFirst;
   TRawVector<std::uint8_t> Turn;
+  TPlanSums Plan;
   int NT() const { return Tris.Count(); }
   int NV() const { return Verts.Count(); }
   bool CornersKnown(int t) const {
@@ -461,7 +477,7 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
   }
   // Positions stand for elements only where each element has one.
   const bool Pairs = F.Tris.Unique();
-  std::vector<char> Unused;
+  std::vector<TPlanSums> Plans;
   std::vector<std::vector<TModelFinding>> NoRows;
   if (!RunChunks(Run, NV, 0, 3, Health ? Health->Points : NoRows,
                  [&](size_t B, size_t E, auto& Out) {
@@ -475,7 +491,9 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
                    }
                  }))
     return false;
-  if (!RunChunks(Run, NT, 3, 20, Unused, [&](size_t B, size_t E, char&) {
+  if (!RunChunks(Run, NT, 3, 20, Plans, [&](size_t B, size_t E, TPlanSums& Sums) {
+        // Summed here, in registers: the stores to the arrays could alias the output.
+        TPlanSums Plan;
         // Each triangle's reads are a chain of misses (the triangle, the triangles it
         // names, the points of its corners) in shuffled models; a pipeline of prefetches
         // keeps the chains of the triangles ahead in flight. The corners are read from
@@ -533,6 +551,13 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
             if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
                 std::isfinite(X.MaxY))
               F.Sign[t] = static_cast<signed char>(Orientation({P[0], P[1], P[2]}));
+            if (F.Sign[t] != 0) {
+              ++Plan.Kept;
+              Plan.Lo[0] = std::min(Plan.Lo[0], X.MinX), Plan.Lo[1] = std::min(Plan.Lo[1], X.MinY);
+              Plan.Hi[0] = std::max(Plan.Hi[0], X.MaxX), Plan.Hi[1] = std::max(Plan.Hi[1], X.MaxY);
+              Plan.Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) * 0x1p-32;
+              Plan.Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) * 0x1p-32;
+            }
             if (Health) {
               F.HealthFirst[t] = health::FirstStep(T, P);
               F.Turn[t] = health::TurnBits(P);
@@ -543,8 +568,10 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
             F.Turn[t] = health::TurnBits(T);
           }
         }
+        Sums = Plan;
       }))
     return false;
+  for (const TPlanSums& S : Plans) F.Plan.Add(S);
   return !Health || HealthSecondStep(F, Run, Mesh, Health->Triangles);
 }
 
@@ -557,8 +584,7 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
 
 // A counting sort of the items 0..Count into Groups groups that keeps each group's
 // items in order: Out[Start[g]] .. Out[Start[g + 1] - 1] are the values of group g's
-// items. Group(i) is the item's group, Groups or more for none (their values go after
-// the last group's).
+// items. Group(i) is the item's group, Groups or more for none: those are left out.
 //
 // In two passes, each with its writes in cache: items scattered over a million groups
 // would make every write a miss. The first pass sorts the items into at most about a
@@ -570,54 +596,62 @@ TModelFinding MakeFinding(TFindingKind Kind, int Triangle, int Vertex, double X,
 template <class TGroup, class TValue, class TOut>
 void GroupInOrder(size_t Count, size_t Groups, TGroup Group, TValue Value, TRawVector<int>& Start,
                   TRawVector<TOut>& Out) {
-  const size_t Row = Groups + 1;  // the last for the items of no group
   // A bucket spans 2^Shift groups: at most 65536, so that an item's group within its
   // bucket fits 16 bits.
   int Shift = 0;
-  while (Shift < 16 && (Row - 1) >> Shift >= 1024) ++Shift;
-  const size_t Buckets = ((Row - 1) >> Shift) + 1, Span = size_t(1) << Shift;
-  auto GroupOf = [&](size_t i) { return std::min(Group(i), Groups); };
+  while (Shift < 16 && Groups >> Shift >= 1024) ++Shift;
+  const size_t Span = size_t(1) << Shift, Buckets = (Groups + Span - 1) >> Shift;
+  // The items of no group go to one more bucket, counted apart and written over a
+  // spare slot of their range (64 apart, so that no two cores write one cache line):
+  // without a branch, which would be mispredicted where they are mixed in.
+  const size_t None = Buckets;
+  auto BucketOf = [&](size_t g) { return g < Groups ? g >> Shift : None; };
 
   const size_t Ranges = std::clamp<size_t>(Count / 16384, 1, TaskThreads());
   auto ItemsOf = [&](size_t r) { return std::pair{Count * r / Ranges, Count * (r + 1) / Ranges}; };
   // Each range's counts by bucket, then its first offset in each bucket.
-  std::vector<int> Tally(Ranges * Buckets, 0);
+  const size_t Row = Buckets + 1;
+  std::vector<int> Tally(Ranges * Row, 0);
   RunTasks(Ranges, [&](size_t r) {
-    int* const C = Tally.data() + r * Buckets;
+    int* const C = Tally.data() + r * Row;
     const auto [B, E] = ItemsOf(r);
-    for (size_t i = B; i < E; ++i) ++C[GroupOf(i) >> Shift];
+    for (size_t i = B; i < E; ++i) ++C[BucketOf(Group(i))];
   });
   std::vector<int> BucketFrom(Buckets + 1, 0);
   int Sum = 0;
   for (size_t k = 0; k < Buckets; ++k) {
     BucketFrom[k] = Sum;
     for (size_t r = 0; r < Ranges; ++r) {
-      int& C = Tally[r * Buckets + k];
+      int& C = Tally[r * Row + k];
       const int N = C;
       C = Sum;
       Sum += N;
     }
   }
   BucketFrom[Buckets] = Sum;
-  TRawVector<std::uint16_t> Low(Count);
-  TRawVector<TOut> Held(Count);
+  const size_t Total = size_t(Sum);
+  for (size_t r = 0; r < Ranges; ++r) Tally[r * Row + None] = int(Total + 64 * r);
+  TRawVector<std::uint16_t> Low(Total + 64 * Ranges);
+  TRawVector<TOut> Held(Total + 64 * Ranges);
   RunTasks(Ranges, [&](size_t r) {
-    int* const Fill = Tally.data() + r * Buckets;
+    int* const Fill = Tally.data() + r * Row;
     const auto [B, E] = ItemsOf(r);
     for (size_t i = B; i < E; ++i) {
-      const size_t g = GroupOf(i);
-      const size_t p = size_t(Fill[g >> Shift]++);
+      const size_t g = Group(i), b = BucketOf(g);
+      const size_t p = size_t(Fill[b]);
+      Fill[b] += b != None;
       Low[p] = static_cast<std::uint16_t>(g & (Span - 1));
       Held[p] = Value(i);
     }
   });
-  Start.resize(Row);
-  Out.resize(Count);
+  Start.resize(Groups + 1);
+  Start[Groups] = Sum;
+  Out.resize(Total);
   const size_t Blocks = std::min(Buckets, 4 * size_t(TaskThreads()));
   RunTasks(Blocks, [&](size_t k) {
     std::vector<int> At(Span);
     for (size_t b = Buckets * k / Blocks; b < Buckets * (k + 1) / Blocks; ++b) {
-      const size_t First = b << Shift, Width = std::min(Span, Row - First);
+      const size_t First = b << Shift, Width = std::min(Span, Groups - First);
       const size_t From = size_t(BucketFrom[b]), To = size_t(BucketFrom[b + 1]);
       std::fill(At.begin(), At.begin() + Width, 0);
       for (size_t p = From; p < To; ++p) ++At[Low[p]];
@@ -665,32 +699,13 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   const TRawVector<signed char>& Sign = F.Sign;
   const TRawVector<TBox>& Box = F.Box;
   std::vector<char> None;
-  int Kept = 0;
-  for (int t = 0; t < N; ++t) Kept += Sign[t] != 0;
+  const TPlanSums& Plan = F.Plan;
+  const int Kept = Plan.Kept;
   if (Kept < 2) return true;
-  // The extents, and the mean box size (of halves, summed as shares, so nothing
-  // overflows), by chunks on the cores, the chunks' sums added in chunk order.
-  struct TSums {
-    double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Half[2] = {0, 0};
-  };
-  std::vector<TSums> Sums;
-  if (!RunChunks(Run, size_t(N), 20, 20, Sums, [&](size_t B, size_t E, TSums& S) {
-        for (size_t t = B; t < E; ++t) {
-          if (Sign[t] == 0) continue;
-          const TBox& X = Box[t];
-          S.Lo[0] = std::min(S.Lo[0], X.MinX), S.Lo[1] = std::min(S.Lo[1], X.MinY);
-          S.Hi[0] = std::max(S.Hi[0], X.MaxX), S.Hi[1] = std::max(S.Hi[1], X.MaxY);
-          S.Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) / Kept;
-          S.Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) / Kept;
-        }
-      }))
-    return false;
-  double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Mean[2] = {0, 0};
-  for (const TSums& S : Sums)
-    for (int A = 0; A < 2; ++A) {
-      Lo[A] = std::min(Lo[A], S.Lo[A]), Hi[A] = std::max(Hi[A], S.Hi[A]);
-      Mean[A] += S.Half[A];
-    }
+  // The mean box size, of halves (see TPlanSums).
+  double Mean[2];
+  for (int A = 0; A < 2; ++A) Mean[A] = Plan.Half[A] / Kept * 0x1p32;
+  const double(&Lo)[2] = Plan.Lo, (&Hi)[2] = Plan.Hi;
   double Cells[2];
   for (int A = 0; A < 2; ++A) {
     const double Width = Hi[A] * 0.5 - Lo[A] * 0.5;
@@ -750,8 +765,12 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
   }
   // A pair whose boxes overlap with area and that are not neighbours (neighbours that
   // overlap are the health rules' "Crossing triangles"), tested exactly.
-  auto Test = [&](size_t i, size_t j, std::vector<std::pair<int, int>>& Out) {
-    const TItem &P = Item[i], &Q = Item[j];
+  // Plain pointers, which the loops below keep in registers across the exact tests' calls.
+  const TItem* const Items = Item.data();
+  const unsigned char* const IsSmall = Small.data();
+  const int* const Cell = Begin.data();
+  auto Test = [&F, &Sign, Items](size_t i, size_t j, std::vector<std::pair<int, int>>& Out) {
+    const TItem &P = Items[i], &Q = Items[j];
     if (!(P.Box.MinX < Q.Box.MaxX && Q.Box.MinX < P.Box.MaxX && P.Box.MinY < Q.Box.MaxY &&
           Q.Box.MinY < P.Box.MaxY))
       return;
@@ -768,16 +787,16 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
           for (size_t x = 0; x < NX; ++x) {
             const size_t C = y * NX + x;
             // The cell to the left, and the three below: each neighbouring pair once.
-            const size_t LeftFrom = size_t(Begin[x > 0 ? C - 1 : C]);
-            const size_t BelowFrom = y > 0 ? size_t(Begin[C - NX - (x > 0)]) : 0;
-            const size_t BelowTo = y > 0 ? size_t(Begin[C - NX + (x + 1 < NX) + 1]) : 0;
-            const size_t End = size_t(Begin[C + 1]);
-            for (size_t i = size_t(Begin[C]); i < End; ++i) {
-              if (!Small[i]) continue;
+            const size_t LeftFrom = size_t(Cell[x > 0 ? C - 1 : C]);
+            const size_t BelowFrom = y > 0 ? size_t(Cell[C - NX - (x > 0)]) : 0;
+            const size_t BelowTo = y > 0 ? size_t(Cell[C - NX + (x + 1 < NX) + 1]) : 0;
+            const size_t From = size_t(Cell[C]), End = size_t(Cell[C + 1]);
+            for (size_t i = From; i < End; ++i) {
+              if (!IsSmall[i]) continue;
               for (size_t j = LeftFrom; j < End; ++j)
-                if (j != i && (j < size_t(Begin[C]) || j > i) && Small[j]) Test(i, j, Out);
+                if (j != i && (j < From || j > i) && IsSmall[j]) Test(i, j, Out);
               for (size_t j = BelowFrom; j < BelowTo; ++j)
-                if (Small[j]) Test(i, j, Out);
+                if (IsSmall[j]) Test(i, j, Out);
             }
           }
       }))
