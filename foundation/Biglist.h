@@ -36,6 +36,9 @@ class TBigList : public TBaseObject {
     return FCount++;
   }
   int IndexOf(const void* Item) const;
+  // The slots of page p (item p * PageSize on), for readers that walk many items
+  // without the index check of Items. Valid until the list grows or is cleared.
+  void* const* PageSlots(int p) const { return FPages[p]; }
   void SetCapacity(int NewCapacity);
   // Swaps the items and capacities of two lists, moving no item; each list keeps its
   // class. Lets a loader fill a scratch list and hand its items over at no cost.

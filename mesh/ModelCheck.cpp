@@ -156,26 +156,25 @@ using TRawVector = std::vector<T, TNoInit<T>>;
 template <class T>
 class TPositions {
  public:
-  explicit TPositions(const TObjectList& List) : FItems(static_cast<size_t>(List.Count())) {
-    const size_t N = FItems.size(), Parts = std::clamp<size_t>(N / 65536, 1, TaskThreads());
-    RunTasks(Parts, [&](size_t p) {
-      for (size_t i = N * p / Parts; i < N * (p + 1) / Parts; ++i)
-        FItems[i] = static_cast<const T*>(List.ObjectAt(int(i)));
-    });
+  explicit TPositions(const TObjectList& List) : FCount(List.Count()) {
+    // The list's own pages, read in place: a copy of its slots would be one more pass
+    // over them and more fresh memory.
+    for (int p = 0; p * size_t(TBigList::PageSize) < size_t(FCount); ++p)
+      FPages.push_back(List.PageSlots(p));
     if (FindStretches()) return;
     bool Numbered = true;
-    for (int i = 0; i < Count() && Numbered; ++i) Numbered = FItems[i]->Number == i + 1;
+    for (int i = 0; i < Count() && Numbered; ++i) Numbered = Item(i)->Number == i + 1;
     if (Numbered) return;
-    FSorted.reserve(FItems.size());
-    for (int i = 0; i < Count(); ++i) FSorted.push_back({FItems[i], i});
+    FSorted.reserve(size_t(FCount));
+    for (int i = 0; i < Count(); ++i) FSorted.push_back({Item(i), i});
     std::sort(FSorted.begin(), FSorted.end(), ByAddress);
     FUnique =
         std::adjacent_find(FSorted.begin(), FSorted.end(), [](const TEntry& A, const TEntry& B) {
           return A.first == B.first;
         }) == FSorted.end();
   }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  const T& operator[](int i) const { return *FItems[i]; }
+  int Count() const { return FCount; }
+  const T& operator[](int i) const { return *Item(size_t(i)); }
   // Whether Of reads the element (its number) or only works from its address.
   bool ReadsElements() const { return FStretches.empty(); }
   // No element is listed twice, so that Of gives each its one position.
@@ -184,7 +183,7 @@ class TPositions {
   void Prefetch(const T* P) const {
     if (P == nullptr || !FStretches.empty() || !FSorted.empty()) return;
     const size_t i = size_t(P->Number) - 1;
-    if (i < FItems.size()) __builtin_prefetch(&FItems[i]);
+    if (i < size_t(FCount)) __builtin_prefetch(Slot(i));
   }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
@@ -192,7 +191,7 @@ class TPositions {
     if (!FStretches.empty()) return ByStretch(reinterpret_cast<uintptr_t>(P));
     if (FSorted.empty()) {
       const int i = P->Number - 1;
-      return i >= 0 && i < Count() && FItems[i] == P ? i : -2;
+      return i >= 0 && i < Count() && Item(size_t(i)) == P ? i : -2;
     }
     const auto It = std::lower_bound(FSorted.begin(), FSorted.end(), TEntry{P, -1}, ByAddress);
     return It != FSorted.end() && It->first == P ? It->second : -2;
@@ -218,9 +217,9 @@ class TPositions {
   // False (and nothing kept) when the elements lie too scattered for stretches to pay,
   // or two stretches overlap (an element listed twice, or interleaved stretches).
   bool FindStretches() {
-    const size_t N = FItems.size();
+    const size_t N = size_t(FCount);
     if (N == 0) return false;
-    auto At = [&](size_t i) { return reinterpret_cast<uintptr_t>(FItems[i]); };
+    auto At = [&](size_t i) { return reinterpret_cast<uintptr_t>(Item(i)); };
     const size_t Most = N / 8 + 16;
     std::vector<TStretch> S;
     for (size_t i = 0; i < N;) {
@@ -280,7 +279,14 @@ class TPositions {
     if (Off % S.Step != 0) return -2;
     return S.First + S.Dir * static_cast<int>(Off / S.Step);
   }
-  TRawVector<const T*> FItems;
+  void* const* Slot(size_t i) const {
+    return FPages[i >> TBigList::PageShift] + (i & (TBigList::PageSize - 1));
+  }
+  const T* Item(size_t i) const {
+    return static_cast<const T*>(static_cast<TBaseObject*>(*Slot(i)));
+  }
+  int FCount;
+  std::vector<void* const*> FPages;
   // Stretches never overlap, and elements numbered by position are distinct.
   bool FUnique = true;
   std::vector<TEntry> FSorted;
