@@ -987,21 +987,38 @@ bool CheckNearDuplicates(const TFlatMesh& F, TRun& Run) {
   auto Less = [](const TKey& A, const TKey& B) {
     return A.Col < B.Col || (A.Col == B.Col && (A.Y < B.Y || (A.Y == B.Y && A.V < B.V)));
   };
-  // Sorted as buckets of columns in order, then each bucket on its own: the buckets fit
-  // in cache where the whole list does not. Columns only grow from bucket to bucket, and
-  // the order is total, so the result is that of one sort.
+  // Sorted by buckets of northings, then (keeping that order) by buckets of columns,
+  // about one key per bucket each way where the keys are spread out; then each column
+  // bucket on its own, where it is not in order yet. A bucket of one column is then in
+  // order but for keys of one northing bucket, which on a grid of vertices means
+  // already in order: checking that costs one comparison per key, where a sort of the
+  // bucket would cost about log2 of its size. Columns only grow from bucket to bucket,
+  // and the order is total, so the result is that of one sort.
   {
-    double Lo = HUGE_VAL, Hi = -HUGE_VAL;
-    for (const TKey& K : Keys) Lo = std::min(Lo, K.Col), Hi = std::max(Hi, K.Col);
-    const TAxis Buckets(Lo, Hi, std::clamp<double>(double(Keys.size()) / 1024, 1, 1024));
+    double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const TKey& K : Keys) {
+      Lo[0] = std::min(Lo[0], K.Col), Hi[0] = std::max(Hi[0], K.Col);
+      Lo[1] = std::min(Lo[1], K.Y), Hi[1] = std::max(Hi[1], K.Y);
+    }
+    const double Cells = std::max(1.0, double(Keys.size()));
+    const TAxis Columns(Lo[0], Hi[0], Cells), Rows(Lo[1], Hi[1], Cells);
     TRawVector<int> Start;
-    TRawVector<TKey> Sorted;
+    TRawVector<TKey> ByRow, Sorted;
     GroupInOrder(
-        Keys.size(), size_t(Buckets.Cells()),
-        [&](size_t i) { return size_t(Buckets.Of(Keys[i].Col)); },
-        [&](size_t i) { return Keys[i]; }, Start, Sorted);
-    RunTasks(size_t(Buckets.Cells()), [&](size_t b) {
-      std::sort(Sorted.begin() + Start[b], Sorted.begin() + Start[b + 1], Less);
+        Keys.size(), size_t(Rows.Cells()), [&](size_t i) { return size_t(Rows.Of(Keys[i].Y)); },
+        [&](size_t i) { return Keys[i]; }, Start, ByRow);
+    TRawVector<TKey>().swap(Keys);
+    GroupInOrder(
+        ByRow.size(), size_t(Columns.Cells()),
+        [&](size_t i) { return size_t(Columns.Of(ByRow[i].Col)); },
+        [&](size_t i) { return ByRow[i]; }, Start, Sorted);
+    TRawVector<TKey>().swap(ByRow);
+    const size_t NB = size_t(Columns.Cells()), Blocks = std::min(NB, 64 * size_t(TaskThreads()));
+    RunTasks(Blocks, [&](size_t k) {
+      for (size_t b = NB * k / Blocks; b < NB * (k + 1) / Blocks; ++b) {
+        const auto First = Sorted.begin() + Start[b], Last = Sorted.begin() + Start[b + 1];
+        if (!std::is_sorted(First, Last, Less)) std::sort(First, Last, Less);
+      }
     });
     Keys.swap(Sorted);
   }
