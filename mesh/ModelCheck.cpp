@@ -799,8 +799,10 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             const size_t From = size_t(Cell[C]), End = size_t(Cell[C + 1]);
             for (size_t i = From; i < End; ++i) {
               if (!IsSmall[i]) continue;
-              for (size_t j = LeftFrom; j < End; ++j)
-                if (j != i && (j < From || j > i) && IsSmall[j]) Test(i, j, Out);
+              for (size_t j = LeftFrom; j < From; ++j)
+                if (IsSmall[j]) Test(i, j, Out);
+              for (size_t j = i + 1; j < End; ++j)
+                if (IsSmall[j]) Test(i, j, Out);
               for (size_t j = BelowFrom; j < BelowTo; ++j)
                 if (IsSmall[j]) Test(i, j, Out);
             }
