@@ -505,7 +505,10 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
         // keeps the chains of the triangles ahead in flight. The corners are read from
         // the points just copied, which are smaller than the vertices and so more often
         // in cache; their positions are worked out when their points are asked for.
-        constexpr size_t Ahead = 8;
+        // A short distance: each triangle ahead asks for up to seven lines, and more
+        // misses in flight than the core can track made the read slower, not faster
+        // (8 ahead took about 7% more than 4 for the whole check at 2M).
+        constexpr size_t Ahead = 4;
         const bool VertexNumbers = F.Verts.ReadsElements();
         auto PlaceCorners = [&](size_t t) {
           const TTriangle& T = F.Tris[int(t)];
