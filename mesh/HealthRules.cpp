@@ -77,13 +77,10 @@ std::uint8_t health::TurnBits(const TTriangle& T) {
 std::uint16_t health::FirstStep(const TTriangle& T, const TPoint3D (&P)[3]) {
   if (T.Vertex(1) == T.Vertex(2) || T.Vertex(1) == T.Vertex(3) || T.Vertex(2) == T.Vertex(3))
     return 1;
-  // The sides' squared lengths, as NearPoints and Distance3D work them out.
-  auto Squared = [](const TPoint3D& A, const TPoint3D& B) {
-    const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
-    return DX * DX + DY * DY + DZ * DZ;
-  };
-  const double S01 = Squared(P[0], P[1]), S12 = Squared(P[1], P[2]), S20 = Squared(P[2], P[0]);
-  // As TTriVertex::SameAs: the same vertex was ruled out above.
+  // The sides' squared lengths, which NearPoints and TriangleSideLengths start from.
+  const double S01 = SquaredDistance3D(P[0], P[1]), S12 = SquaredDistance3D(P[1], P[2]),
+               S20 = SquaredDistance3D(P[2], P[0]);
+  // NearPoints, as TTriVertex::SameAs: the same vertex was ruled out above.
   const double Tol = health::DuplicateTolerance;
   if (S01 <= Tol || S20 <= Tol || S12 <= Tol) return 2;
   // The longest side, as TriangleSideLengths finds it: a square root is correctly

@@ -361,6 +361,13 @@ struct TItem {
 struct TPlanSums {
   int Kept = 0;
   double Lo[2] = {HUGE_VAL, HUGE_VAL}, Hi[2] = {-HUGE_VAL, -HUGE_VAL}, Half[2] = {0, 0};
+  void Add(const TBox& X) {
+    ++Kept;
+    Lo[0] = std::min(Lo[0], X.MinX), Lo[1] = std::min(Lo[1], X.MinY);
+    Hi[0] = std::max(Hi[0], X.MaxX), Hi[1] = std::max(Hi[1], X.MaxY);
+    Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) * 0x1p-32;
+    Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) * 0x1p-32;
+  }
   void Add(const TPlanSums& S) {
     Kept += S.Kept;
     for (int A = 0; A < 2; ++A) {
@@ -560,13 +567,7 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
             if (std::isfinite(X.MinX) && std::isfinite(X.MinY) && std::isfinite(X.MaxX) &&
                 std::isfinite(X.MaxY))
               F.Sign[t] = static_cast<signed char>(Orientation({P[0], P[1], P[2]}));
-            if (F.Sign[t] != 0) {
-              ++Plan.Kept;
-              Plan.Lo[0] = std::min(Plan.Lo[0], X.MinX), Plan.Lo[1] = std::min(Plan.Lo[1], X.MinY);
-              Plan.Hi[0] = std::max(Plan.Hi[0], X.MaxX), Plan.Hi[1] = std::max(Plan.Hi[1], X.MaxY);
-              Plan.Half[0] += (X.MaxX * 0.5 - X.MinX * 0.5) * 0x1p-32;
-              Plan.Half[1] += (X.MaxY * 0.5 - X.MinY * 0.5) * 0x1p-32;
-            }
+            if (F.Sign[t] != 0) Plan.Add(X);
             if (Health) {
               F.HealthFirst[t] = health::FirstStep(T, P);
               F.Turn[t] = health::TurnBits(P);

@@ -27,15 +27,20 @@ inline TPoint3D Subtract3D(const TPoint3D& A, const TPoint3D& B) {
   return TPoint3D{A.X - B.X, A.Y - B.Y, A.Z - B.Z};
 }
 
+// The same value whichever point comes first: a difference's sign does not change its
+// square.
+inline double SquaredDistance3D(const TPoint3D& A, const TPoint3D& B) {
+  const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
+  return DX * DX + DY * DY + DZ * DZ;
+}
+
 inline double Distance3D(const TPoint3D& A, const TPoint3D& B) {
-  const double DX = B.X - A.X, DY = B.Y - A.Y, DZ = B.Z - A.Z;
-  return std::sqrt(DX * DX + DY * DY + DZ * DZ);
+  return std::sqrt(SquaredDistance3D(A, B));
 }
 
 // Tolerance is a squared 3-D distance; equality counts as near.
 inline bool NearPoints(const TPoint3D& A, const TPoint3D& B, double Tolerance) {
-  const double DX = A.X - B.X, DY = A.Y - B.Y, DZ = A.Z - B.Z;
-  return DX * DX + DY * DY + DZ * DZ <= Tolerance;
+  return SquaredDistance3D(A, B) <= Tolerance;
 }
 
 // Positive when C lies right of the directed line A->B (A, B, C run clockwise), zero
