@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPen>
 #include <QStaticText>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -108,6 +110,44 @@ const std::vector<TDirectPixels::TPatternPixel>& TDirectPixels::Pattern(int DX, 
     }
   }
   return T.Pixels[Index];
+}
+
+bool TDirectPixels::LongLine(int X0, int Y0, int DX, int DY) const {
+  // In 64 bits: the ends may lie anywhere in the device range. The pixels stay within a
+  // pixel of the segment's box, so one pixel of margin keeps them on the image. The
+  // fixed point below has room for pictures up to 2^15 pixels a side.
+  if (Width > 32000 || Height > 32000) return false;
+  const long long X = static_cast<long long>(X0) + DX, Y = static_cast<long long>(Y0) + DY;
+  if (std::min<long long>(X0, X) < 1 || std::max<long long>(X0, X) > Width - 2 ||
+      std::min<long long>(Y0, Y) < 1 || std::max<long long>(Y0, Y) > Height - 2)
+    return false;
+  // The segment the painter is handed, in its 1/64 pixel units (truncated, as it does).
+  const QLineF S = TPainterSurface::PainterSegment(X0, Y0, DX, DY);
+  auto Fixed = [](double V) { return static_cast<int>(V * 64.0); };
+  int X1 = Fixed(S.x1()), Y1 = Fixed(S.y1()), X2 = Fixed(S.x2()), Y2 = Fixed(S.y2());
+  // The painter steps one pixel at a time along the longer axis (x on a tie) and keeps
+  // the other coordinate in 16.16 fixed point, its slope truncated towards zero. The
+  // square caps reach half a pixel beyond both ends.
+  const bool AlongX = std::abs(X2 - X1) >= std::abs(Y2 - Y1);
+  int A1 = AlongX ? X1 : Y1, B1 = AlongX ? Y1 : X1;
+  int A2 = AlongX ? X2 : Y2, B2 = AlongX ? Y2 : X2;
+  if (A1 > A2) {
+    std::swap(A1, A2);
+    std::swap(B1, B2);
+  }
+  if (A1 == A2) return true;
+  const int Slope = static_cast<int>(static_cast<long long>(B2 - B1) * 65536 / (A2 - A1));
+  A1 -= 32;
+  A2 += 32;
+  int A = (A1 + 32) >> 6;
+  const int End = (A2 + 32) >> 6;
+  // The other coordinate at the first pixel's centre, rounded up for a rising line.
+  int B = B1 * 1024 - (Slope >> 1);
+  B += (A * 64 + (Slope > 0 ? 32 : 0) - A1) * Slope >> 6;
+  const std::ptrdiff_t StepA = AlongX ? 1 : Stride, StepB = AlongX ? Stride : 1;
+  for (std::uint32_t* Row = Bits + A * StepA; A < End; ++A, Row += StepA, B += Slope)
+    Set(Row + (B >> 16) * StepB);
+  return true;
 }
 
 TPainterSurface::TPainterSurface(QPainter& Painter, int PpiX, int PpiY)

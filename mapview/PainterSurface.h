@@ -15,8 +15,11 @@
 // one-pixel lines in copy mode skip the painter: a one-step line sets its start pixel
 // straight in the image's memory, and a short line sets the pixels the painter itself
 // set for the same line when it was first met (lines with integer start points are the
-// same pixels wherever they lie). Only long lines and lines near the image's border go
-// to the painter. The pixels are the painter's, at a fraction of its cost per line.
+// same pixels wherever they lie). A longer line is stepped out here as the painter steps
+// its aliased one-pixel lines (fixed point, one pixel along the longer axis at a time),
+// which a test holds to the painter's pixels in every direction. Only lines near the
+// image's border go to the painter. The pixels are the painter's, at a fraction of its
+// cost per line.
 #pragma once
 
 #include <QFont>
@@ -65,7 +68,8 @@ struct TDirectPixels {
       Set(Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0);
       return true;
     }
-    if (DX < -Reach || DX > Reach || DY < -Reach || DY > Reach) return false;
+    if (DX < -Reach || DX > Reach || DY < -Reach || DY > Reach)
+      return LongLine(X0, Y0, static_cast<int>(DX), static_cast<int>(DY));
     // Every pattern lies within the box of its two ends.
     if (X0 < Reach || Y0 < Reach || X0 >= Width - Reach || Y0 >= Height - Reach) return false;
     std::uint32_t* Start = Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0;
@@ -76,6 +80,9 @@ struct TDirectPixels {
   void Set(std::uint32_t* P) const {
     std::atomic_ref<std::uint32_t>(*P).store(Pixel, std::memory_order_relaxed);
   }
+  // A line longer than Reach: the painter's own stepping, worked out here (false near
+  // the image's border, where the painter clips).
+  bool LongLine(int X0, int Y0, int DX, int DY) const;
   // The pixels the painter sets for a line from (0, 0) by (DX, DY), learnt from the
   // painter the first time the program meets that step.
   static const std::vector<TPatternPixel>& Pattern(int DX, int DY);

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
   V.SetFontColor(Decoration);
   W.LoadModelFile(argv[1]);
   TTINMapCore& Core = W.Core();
+  // The search index is built in the background after the first picture; measure once it
+  // is done, not against it for a core.
+  Core.Model().Index();
   const int Triangles = Core.Model().Triangles().Count();
   std::printf("model: %d triangles, map %dx%d\n", Triangles, V.viewport()->width(),
               V.viewport()->height());

@@ -123,6 +123,53 @@ TEST(PainterSurface, DirectPixelsAreThePaintersPixels) {
   }
 }
 
+// Lines longer than the learnt patterns are stepped out directly: every direction at
+// several lengths (steep, shallow, the diagonals, ties and near-ties), and random lines
+// across the picture, some reaching past its border. Drawn a few at a time in changing
+// colours and compared whole, so that one line's stray pixel is not hidden by another.
+TEST(PainterSurface, LongDirectLinesAreThePaintersPixels) {
+  struct TLine {
+    int X0, Y0, X1, Y1;
+  };
+  std::vector<TLine> Lines;
+  const int W = 331, H = 257, CX = 160, CY = 121;
+  for (const int R : {17, 40, 119})
+    for (int k = -R; k < R; ++k)
+      for (const TLine& L : {TLine{CX, CY, CX + k, CY - R}, TLine{CX, CY, CX + R, CY + k},
+                             TLine{CX, CY, CX - k, CY + R}, TLine{CX, CY, CX - R, CY - k}})
+        Lines.push_back(L);
+  std::mt19937 Rng(23);
+  std::uniform_int_distribution<int> X(-12, W + 12), Y(-12, H + 12);
+  for (int i = 0; i < 3000; ++i) Lines.push_back({X(Rng), Y(Rng), X(Rng), Y(Rng)});
+  const TColor Colours[] = {clGreen, clBlue, clRed, clBlack, clSilver};
+  auto Draw = [&](bool Direct, size_t First, size_t Stop) {
+    QImage Image = WhiteImage(W, H);
+    QPainter P(&Image);
+    {
+      TPainterSurface S(P, 96, 96);
+      S.SetDirectPixels(Direct);
+      for (size_t i = First; i < Stop; ++i) {
+        S.SetPenColor(Colours[i % 5]);
+        S.MoveTo(Lines[i].X0, Lines[i].Y0);
+        S.LineTo(Lines[i].X1, Lines[i].Y1);
+      }
+    }
+    P.end();
+    return Image;
+  };
+  int Differ = 0;
+  for (size_t First = 0; First < Lines.size(); First += 5) {
+    const size_t Stop = std::min(Lines.size(), First + 5);
+    if (Draw(false, First, Stop) != Draw(true, First, Stop)) {
+      ++Differ;
+      ADD_FAILURE() << "lines " << First << " to " << Stop - 1 << ", first from ("
+                    << Lines[First].X0 << ", " << Lines[First].Y0 << ") to (" << Lines[First].X1
+                    << ", " << Lines[First].Y1 << ")";
+      if (Differ == 5) break;
+    }
+  }
+}
+
 // Where the painter transforms, clips or smooths, or the device is not an image, every
 // line goes through the painter.
 TEST(PainterSurface, DirectPixelsOnlyOnAPlainImage) {
