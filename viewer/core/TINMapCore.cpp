@@ -289,7 +289,6 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   // Which sides each triangle draws was worked out once per load by the sharing rule
   // (DrawTriangleSides), so a paint reads one byte per triangle and no neighbours.
   const std::uint8_t Want = EdgesOnly ? SidesOpenBits : SidesDrawnBits;
-  TDrawSurface& Canvas = *FMap.DrawCanvas();
   FVisibleIsView = false;
   // Only triangles whose boxes meet the visible window can draw anything there. When the
   // window takes in much of the model, visiting all in order is cheaper than asking the
@@ -302,8 +301,9 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     // Triangles First..Stop-1 in order. The corners of a triangle lie anywhere in
     // memory: ask for those a few triangles ahead while drawing this one, so the walk is
     // not one cache miss after another.
-    auto Walk = [&](TDrawSurface& Surface, int First, int Stop) {
+    auto Walk = [&](TDrawSurface& Surface, size_t From, size_t To) {
       constexpr int Ahead = 16;
+      const int First = static_cast<int>(From), Stop = static_cast<int>(To);
       for (int p = First; p < Stop; ++p) {
         // Only a triangle that draws something reads its corners.
         PrefetchTrianglesAhead<TAhead::Corners, Ahead>(p, Stop, [&](int j) {
@@ -315,39 +315,46 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
         if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
       }
     };
-    // A large model is drawn in parts on all cores, each part on a fork of the canvas;
-    // one pen, so the parts may draw in any order.
-    constexpr int PartSize = 1 << 16;
-    const size_t Parts = static_cast<size_t>((Count + PartSize - 1) / PartSize);
-    std::vector<std::unique_ptr<TDrawSurface>> Forks;
-    if (Parts >= 4 && TaskThreads() > 1) {
-      for (size_t i = 0; i < Parts; ++i) {
-        Forks.push_back(Canvas.Fork());
-        if (!Forks.back()) {
-          Forks.clear();
-          break;
-        }
-      }
-    }
-    if (Forks.empty()) {
-      Walk(Canvas, 0, Count);
-      return;
-    }
-    RunTasks(Parts, [&](size_t i) {
-      const int First = static_cast<int>(i) * PartSize;
-      Walk(*Forks[i], First, std::min(Count, First + PartSize));
-    });
-    for (auto& F : Forks) Canvas.Join(*F);
+    DrawInParts(static_cast<size_t>(Count), 1 << 16, 4, Walk);
     return;
   }
   FModel->TrianglesInRect(L, B, R, T, FVisible);
   FVisibleIsView = true;
-  for (size_t i = 0; i < FVisible.size(); ++i) {
-    PrefetchPositionsAhead(List, FVisible, i);
-    const int p = FVisible[i];
-    const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
-    if (Mask) DrawMaskedSides(Canvas, *static_cast<const TTriangle*>(List.Items(p)), Mask);
+  // A zoomed view of a very large model still holds thousands of triangles, each read
+  // from anywhere in memory: they too are drawn in parts when there are enough.
+  DrawInParts(FVisible.size(), 2048, 2, [&](TDrawSurface& Surface, size_t First, size_t Stop) {
+    for (size_t i = First; i < Stop; ++i) {
+      PrefetchPositionsAhead(List, FVisible, i);
+      const int p = FVisible[i];
+      const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
+      if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
+    }
+  });
+}
+
+template <class TWalk>
+void TTINMapCore::DrawInParts(size_t Count, size_t PartSize, size_t MinParts, const TWalk& Walk) {
+  TDrawSurface& Canvas = *FMap.DrawCanvas();
+  // Each part on a fork of the canvas, on all cores; one pen, so the parts may draw in
+  // any order.
+  const size_t Parts = (Count + PartSize - 1) / PartSize;
+  std::vector<std::unique_ptr<TDrawSurface>> Forks;
+  if (Parts >= MinParts && TaskThreads() > 1) {
+    for (size_t i = 0; i < Parts; ++i) {
+      Forks.push_back(Canvas.Fork());
+      if (!Forks.back()) {
+        Forks.clear();
+        break;
+      }
+    }
   }
+  if (Forks.empty()) {
+    Walk(Canvas, size_t{0}, Count);
+    return;
+  }
+  RunTasks(Parts,
+           [&](size_t i) { Walk(*Forks[i], i * PartSize, std::min(Count, (i + 1) * PartSize)); });
+  for (auto& F : Forks) Canvas.Join(*F);
 }
 
 void TTINMapCore::MapPaint() {

@@ -151,6 +151,11 @@ class TTINMapCore {
   // Drops every reference into the model, as a load does before the model changes.
   void DropModelReferences();
   void DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T, std::uint8_t Mask) const;
+  // Walk(Surface, First, Stop) for items 0..Count-1: on forks of the canvas, in parts of
+  // PartSize on all cores, when there are at least MinParts and the canvas can fork;
+  // else once, on the canvas.
+  template <class TWalk>
+  void DrawInParts(size_t Count, size_t PartSize, size_t MinParts, const TWalk& Walk);
   // Per triangle, in list order: which sides the triangles layer draws and which are
   // open, as SideMask bits (TriSides.h); taken over from every load.
   std::vector<std::uint8_t> FSideMasks;
