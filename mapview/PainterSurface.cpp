@@ -112,17 +112,16 @@ const std::vector<TDirectPixels::TPatternPixel>& TDirectPixels::Pattern(int DX, 
   return T.Pixels[Index];
 }
 
-bool TDirectPixels::LongLine(int X0, int Y0, int DX, int DY) const {
-  // In 64 bits: the ends may lie anywhere in the device range. The pixels stay within a
-  // pixel of the segment's box, so one pixel of margin keeps them on the image. The
-  // fixed point below has room for pictures up to 2^15 pixels a side.
+bool TDirectPixels::LongLine(int X0, int Y0, int X, int Y) const {
+  // The pixels stay within a pixel of the segment's box, so one pixel of margin keeps
+  // them on the image. The fixed point below has room for pictures up to 2^15 pixels a
+  // side.
   if (Width > 32000 || Height > 32000) return false;
-  const long long X = static_cast<long long>(X0) + DX, Y = static_cast<long long>(Y0) + DY;
-  if (std::min<long long>(X0, X) < 1 || std::max<long long>(X0, X) > Width - 2 ||
-      std::min<long long>(Y0, Y) < 1 || std::max<long long>(Y0, Y) > Height - 2)
+  if (std::min(X0, X) < 1 || std::max(X0, X) > Width - 2 || std::min(Y0, Y) < 1 ||
+      std::max(Y0, Y) > Height - 2)
     return false;
   // The segment the painter is handed, in its 1/64 pixel units (truncated, as it does).
-  const QLineF S = TPainterSurface::PainterSegment(X0, Y0, DX, DY);
+  const QLineF S = TPainterSurface::PainterSegment(X0, Y0, X - X0, Y - Y0);
   auto Fixed = [](double V) { return static_cast<int>(V * 64.0); };
   int X1 = Fixed(S.x1()), Y1 = Fixed(S.y1()), X2 = Fixed(S.x2()), Y2 = Fixed(S.y2());
   // The painter steps one pixel at a time along the longer axis (x on a tie) and keeps

@@ -68,8 +68,7 @@ struct TDirectPixels {
       Set(Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0);
       return true;
     }
-    if (DX < -Reach || DX > Reach || DY < -Reach || DY > Reach)
-      return LongLine(X0, Y0, static_cast<int>(DX), static_cast<int>(DY));
+    if (DX < -Reach || DX > Reach || DY < -Reach || DY > Reach) return LongLine(X0, Y0, X, Y);
     // Every pattern lies within the box of its two ends.
     if (X0 < Reach || Y0 < Reach || X0 >= Width - Reach || Y0 >= Height - Reach) return false;
     std::uint32_t* Start = Bits + static_cast<std::ptrdiff_t>(Y0) * Stride + X0;
@@ -82,7 +81,7 @@ struct TDirectPixels {
   }
   // A line longer than Reach: the painter's own stepping, worked out here (false near
   // the image's border, where the painter clips).
-  bool LongLine(int X0, int Y0, int DX, int DY) const;
+  bool LongLine(int X0, int Y0, int X, int Y) const;
   // The pixels the painter sets for a line from (0, 0) by (DX, DY), learnt from the
   // painter the first time the program meets that step.
   static const std::vector<TPatternPixel>& Pattern(int DX, int DY);
