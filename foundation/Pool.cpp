@@ -50,7 +50,8 @@ void TBlockPool::NewChunk() {
 
 void TBlockPool::Reserve(size_t Blocks) {
   const size_t PerChunk = HugePage / FBlockSize;
-  const size_t Left = static_cast<size_t>(FEnd - FNext) / FBlockSize + FSpare.size() * PerChunk;
+  const size_t Left =
+      FFreeCount + static_cast<size_t>(FEnd - FNext) / FBlockSize + FSpare.size() * PerChunk;
   if (Blocks <= Left) return;
   const size_t Chunks = (Blocks - Left + PerChunk - 1) / PerChunk;
   std::vector<void*> Fresh(Chunks);

@@ -52,6 +52,7 @@ class TBlockPool {
       void* P = FFree;
       UnpoisonMemory(P, FUserSize);
       FFree = *static_cast<void**>(P);
+      --FFreeCount;
       return P;
     }
     if (FNext == FEnd) NewChunk();
@@ -60,16 +61,20 @@ class TBlockPool {
     UnpoisonMemory(P, FUserSize);
     return P;
   }
-  // Makes room for Blocks more blocks beyond the current chunk, with their pages
-  // faulted in (and cleared by the system) on all cores, instead of one page at a time
-  // by the thread that makes the elements.
+  // Makes room for Blocks more blocks, with the pages of new chunks faulted in (and
+  // cleared by the system) on all cores, instead of one page at a time by the thread
+  // that makes the elements. Freed blocks and spare chunks count as room: a model
+  // opened after another was closed takes the old one's blocks, not new memory.
   void Reserve(size_t Blocks);
   void Free(void* P) {
     if (!P) return;
     *static_cast<void**>(P) = FFree;
     FFree = P;
+    ++FFreeCount;
     PoisonMemory(P, FUserSize);
   }
+  // Chunks mapped so far (each a huge page), for tests.
+  size_t ChunkCount() const { return FChunks.size(); }
 
  private:
   void NewChunk();
@@ -79,6 +84,7 @@ class TBlockPool {
   char* FNext = nullptr;
   char* FEnd = nullptr;
   void* FFree = nullptr;
+  size_t FFreeCount = 0;  // blocks on the FFree list
   std::vector<std::pair<void*, size_t>> FChunks;
   std::vector<void*> FSpare;  // reserved chunks not yet used, the next one last
 };

@@ -123,6 +123,31 @@ TEST(BlockPool, ReservedRoomGivesSeparateBlocks) {
   }
 }
 
+// Room for a model made after another was freed is the freed blocks: no new chunk is
+// mapped for it (each would be memory the program keeps). Blocks beyond them still get
+// new chunks.
+TEST(BlockPool, ReserveCountsFreedBlocks) {
+  TBlockPool Pool(64);
+  const size_t Count = 100000;  // about three chunks
+  std::vector<void*> Blocks(Count);
+  Pool.Reserve(Count);
+  for (void*& B : Blocks) B = Pool.Allocate();
+  const size_t Mapped = Pool.ChunkCount();
+  EXPECT_GE(Mapped, 3u);
+  for (void* B : Blocks) Pool.Free(B);
+  Pool.Reserve(Count);
+  EXPECT_EQ(Pool.ChunkCount(), Mapped);
+  for (void*& B : Blocks) {
+    B = Pool.Allocate();
+    FillWith(B, 64, 7);
+  }
+  EXPECT_EQ(Pool.ChunkCount(), Mapped);
+  Pool.Reserve(Count);  // all in use: new chunks
+  EXPECT_GT(Pool.ChunkCount(), Mapped);
+  std::sort(Blocks.begin(), Blocks.end());
+  EXPECT_EQ(std::adjacent_find(Blocks.begin(), Blocks.end()), Blocks.end());
+}
+
 #ifdef KVX_ASAN
 // The pool stays in the sanitizer build, so it must not hide what the heap would show.
 struct TPooledElement {
