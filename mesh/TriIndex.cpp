@@ -1,6 +1,7 @@
 #include "TriIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -479,9 +480,24 @@ void TTriangleIndex::PositionsInRect(const TTriangleList& Triangles, double MinX
   for (const int P : FIrregular)
     if (Meets(*Triangles.Triangle(P))) Positions.push_back(P);
 
-  // Ascending order: a sort for a few, a bitmap when the rectangle takes in much.
+  // Ascending order: a sort for a few, a radix sort for thousands (a zoomed view of a
+  // very large model), a bitmap when the rectangle takes in much.
   if (Positions.size() < static_cast<size_t>(FCount) / 64) {
-    std::sort(Positions.begin(), Positions.end());
+    if (Positions.size() < 2048) {
+      std::sort(Positions.begin(), Positions.end());
+      return;
+    }
+    // By 11 bits at a time from the lowest, each pass stable: as many passes as the
+    // positions have bits.
+    constexpr int Digit = 11, Digits = 1 << Digit;
+    std::vector<int> Other(Positions.size());
+    for (int Shift = 0; Shift < 31 && (FCount - 1) >> Shift != 0; Shift += Digit) {
+      std::array<size_t, Digits + 1> Start{};
+      for (const int P : Positions) ++Start[((P >> Shift) & (Digits - 1)) + 1];
+      for (int d = 0; d < Digits; ++d) Start[d + 1] += Start[d];
+      for (const int P : Positions) Other[Start[(P >> Shift) & (Digits - 1)]++] = P;
+      Positions.swap(Other);
+    }
     return;
   }
   std::vector<std::uint64_t> Bits(static_cast<size_t>(FCount) / 64 + 1, 0);

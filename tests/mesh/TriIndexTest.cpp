@@ -213,11 +213,31 @@ TEST(TriIndex, RegularGridsBothWindings) {
   }
 }
 
+// The positions whose triangles' boxes meet the rectangle, by a scan of the list.
+std::vector<int> ScannedInRect(const TTriangleMesh& M, double X1, double Y1, double X2, double Y2) {
+  const TTriangles& T = M.Triangles();
+  std::vector<int> Want;
+  for (int p = 0; p < T.Count(); ++p) {
+    const TTriangle* t = T.Triangle(p);
+    double MinX = INFINITY, MinY = INFINITY, MaxX = -INFINITY, MaxY = -INFINITY;
+    for (int K = 1; K <= 3; ++K) {
+      MinX = std::min(MinX, t->Vertex(K)->X);
+      MaxX = std::max(MaxX, t->Vertex(K)->X);
+      MinY = std::min(MinY, t->Vertex(K)->Y);
+      MaxY = std::max(MaxY, t->Vertex(K)->Y);
+    }
+    // Non-finite corners make a box that meets nothing.
+    bool Finite = true;
+    for (int K = 1; K <= 3; ++K) Finite = Finite && !std::isnan(t->Vertex(K)->X);
+    if (Finite && MinX <= X2 && MaxX >= X1 && MinY <= Y2 && MaxY >= Y1) Want.push_back(p);
+  }
+  return Want;
+}
+
 TEST(TriIndex, RectangleQuery) {
   std::mt19937_64 Rng(7);
   TTriangleMesh M;
   FillMixedMesh(M, Rng);
-  const TTriangles& T = M.Triangles();
   std::uniform_real_distribution<double> U(0, 1);
   std::vector<int> Got;
   for (int i = 0; i < 300; ++i) {
@@ -225,25 +245,39 @@ TEST(TriIndex, RectangleQuery) {
     double Y1 = N0 - 10 + U(Rng) * 60, Y2 = Y1 + U(Rng) * (i % 10 == 0 ? 60 : 6);
     if (i == 1) X2 = X1;  // a line
     M.TrianglesInRect(X1, Y1, X2, Y2, Got);
-    std::vector<int> Want;
-    for (int p = 0; p < T.Count(); ++p) {
-      const TTriangle* t = T.Triangle(p);
-      double MinX = INFINITY, MinY = INFINITY, MaxX = -INFINITY, MaxY = -INFINITY;
-      for (int K = 1; K <= 3; ++K) {
-        MinX = std::min(MinX, t->Vertex(K)->X);
-        MaxX = std::max(MaxX, t->Vertex(K)->X);
-        MinY = std::min(MinY, t->Vertex(K)->Y);
-        MaxY = std::max(MaxY, t->Vertex(K)->Y);
-      }
-      // Non-finite corners make a box that meets nothing.
-      bool Finite = true;
-      for (int K = 1; K <= 3; ++K) Finite = Finite && !std::isnan(t->Vertex(K)->X);
-      if (Finite && MinX <= X2 && MaxX >= X1 && MinY <= Y2 && MaxY >= Y1) Want.push_back(p);
-    }
-    ASSERT_EQ(Got, Want) << i;
+    ASSERT_EQ(Got, ScannedInRect(M, X1, Y1, X2, Y2)) << i;
   }
   M.TrianglesInRect(E0 + 10, N0, E0, N0 + 10, Got);  // inverted
   EXPECT_TRUE(Got.empty());
+}
+
+// A shuffled grid of 320,000 triangles, as a zoomed view of a large model asks it:
+// thousands of positions at once (put in order another way than a few), still the
+// scan's ascending list.
+TEST(TriIndex, RectangleQueryOfThousands) {
+  std::mt19937_64 Rng(19);
+  const int Cols = 400, Rows = 400;
+  std::vector<TXYZ> P;
+  for (int r = 0; r <= Rows; ++r)
+    for (int c = 0; c <= Cols; ++c) P.push_back({E0 + c, N0 + r, 0});
+  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
+  std::vector<std::array<int, 3>> T;
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
+      T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
+    }
+  std::shuffle(T.begin(), T.end(), Rng);
+  TTriangleMesh M;
+  FillMesh(M, P, T);
+  std::vector<int> Got;
+  for (const double Side : {33.5, 40.25, 47.0}) {
+    const double X1 = E0 + 123.5, Y1 = N0 + 217.25;
+    M.TrianglesInRect(X1, Y1, X1 + Side, Y1 + Side * 0.9, Got);
+    EXPECT_GE(Got.size(), 2048u) << Side;
+    EXPECT_LT(Got.size(), T.size() / 64) << Side;
+    ASSERT_EQ(Got, ScannedInRect(M, X1, Y1, X1 + Side, Y1 + Side * 0.9)) << Side;
+  }
 }
 
 TEST(TriIndex, SizeStaysProportional) {
