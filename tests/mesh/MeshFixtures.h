@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "TriStore.h"
@@ -40,6 +41,19 @@ inline void LinkNeighbours(TTriangleMesh& M) {
     }
 }
 
+// The two anticlockwise triangles (lower-right and upper-left halves) of every cell of a
+// grid of Cols x Rows cells, whose (Cols + 1) x (Rows + 1) points lie row by row from
+// position Base on.
+inline void AppendGridCells(std::vector<std::array<int, 3>>& Corners, int Cols, int Rows,
+                            int Base = 0) {
+  auto V = [&](int c, int r) { return Base + r * (Cols + 1) + c; };
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) {
+      Corners.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
+      Corners.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
+    }
+}
+
 // A grid of Cols x Rows cells from (X0, Y0) with the given spacing, two triangles per
 // cell, corners anticlockwise or clockwise, neighbours linked; heights Z = X + 2Y
 // relative to the origin.
@@ -49,20 +63,10 @@ inline void FillGrid(TTriangleMesh& M, int Cols, int Rows, double X0, double Y0,
   for (int r = 0; r <= Rows; ++r)
     for (int c = 0; c <= Cols; ++c)
       Points.push_back({X0 + c * Spacing, Y0 + r * Spacing, c * Spacing + 2 * r * Spacing});
-  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
   std::vector<std::array<int, 3>> Corners;
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) {
-      // Lower-right and upper-left halves of the cell, anticlockwise.
-      std::array<int, 3> A{V(c, r), V(c + 1, r), V(c + 1, r + 1)};
-      std::array<int, 3> B{V(c, r), V(c + 1, r + 1), V(c, r + 1)};
-      if (Clockwise) {
-        std::swap(A[1], A[2]);
-        std::swap(B[1], B[2]);
-      }
-      Corners.push_back(A);
-      Corners.push_back(B);
-    }
+  AppendGridCells(Corners, Cols, Rows);
+  if (Clockwise)
+    for (auto& C : Corners) std::swap(C[1], C[2]);
   FillMesh(M, Points, Corners);
   LinkNeighbours(M);
 }

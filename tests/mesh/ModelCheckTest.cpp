@@ -519,13 +519,8 @@ TEST(ModelCheck, RandomFaultyModelsMatchTheSlowCheck) {
       for (int c = 0; c <= Cols; ++c)
         P.push_back({E0 + 10 * c + Uniform(-Jitter, Jitter), N0 + 10 * r + Uniform(-Jitter, Jitter),
                      double(Pick(5))});
-    auto At = [&](int c, int r) { return r * (Cols + 1) + c; };
     std::vector<std::array<int, 3>> C;
-    for (int r = 0; r < Rows; ++r)
-      for (int c = 0; c < Cols; ++c) {
-        C.push_back({At(c, r), At(c + 1, r), At(c + 1, r + 1)});
-        C.push_back({At(c, r), At(c + 1, r + 1), At(c, r + 1)});
-      }
+    AppendGridCells(C, Cols, Rows);
     const int Faults = 1 + Pick(4);
     for (int f = 0; f < Faults; ++f) switch (Pick(5)) {
         case 0:  // a vertex moved over its neighbours: folds and overlaps

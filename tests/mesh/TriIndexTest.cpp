@@ -35,13 +35,8 @@ void FillMixedMesh(TTriangleMesh& M, std::mt19937_64& Rng) {
   for (int r = 0; r <= Rows; ++r)
     for (int c = 0; c <= Cols; ++c)
       P.push_back({E0 + c * S + Jit(Rng), N0 + r * S + Jit(Rng), 100 + U(Rng) * 10});
-  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
   std::vector<std::array<int, 3>> T;
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) {
-      T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
-      T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
-    }
+  AppendGridCells(T, Cols, Rows);
   auto AddTri = [&](TXYZ A, TXYZ B, TXYZ C) {
     const int I = static_cast<int>(P.size());
     P.push_back(A);
@@ -260,13 +255,8 @@ TEST(TriIndex, RectangleQueryOfThousands) {
   std::vector<TXYZ> P;
   for (int r = 0; r <= Rows; ++r)
     for (int c = 0; c <= Cols; ++c) P.push_back({E0 + c, N0 + r, 0});
-  auto V = [&](int c, int r) { return r * (Cols + 1) + c; };
   std::vector<std::array<int, 3>> T;
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) {
-      T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
-      T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
-    }
+  AppendGridCells(T, Cols, Rows);
   std::shuffle(T.begin(), T.end(), Rng);
   TTriangleMesh M;
   FillMesh(M, P, T);
@@ -333,12 +323,7 @@ TEST(TriIndex, LayeredGridsManyTrianglesFirstInListWins) {
     for (int r = 0; r <= Side; ++r)
       for (int c = 0; c <= Side; ++c)
         P.push_back({E0 + (c + Shift) * 3, N0 + (r + Shift * 0.5) * 3, U(Rng) * 50});
-    auto V = [&](int c, int r) { return Base + r * (Side + 1) + c; };
-    for (int r = 0; r < Side; ++r)
-      for (int c = 0; c < Side; ++c) {
-        T.push_back({V(c, r), V(c + 1, r), V(c + 1, r + 1)});
-        T.push_back({V(c, r), V(c + 1, r + 1), V(c, r + 1)});
-      }
+    AppendGridCells(T, Side, Side, Base);
   }
   std::shuffle(T.begin(), T.end(), Rng);
   TTriangleMesh M;
