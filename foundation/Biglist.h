@@ -24,7 +24,7 @@ class TBigList : public TBaseObject {
 
   void* Items(int Index) const {
     if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount)) Error();
-    return FPages[Index >> PageShift][Index & (PageSize - 1)];
+    return *Slot(Index);
   }
   void SetItem(int Index, void* Item) {
     if (static_cast<unsigned>(Index) >= static_cast<unsigned>(FCount)) Error();
@@ -36,9 +36,9 @@ class TBigList : public TBaseObject {
     return FCount++;
   }
   int IndexOf(const void* Item) const;
-  // The slots of page p (item p * PageSize on), for readers that walk many items
-  // without the index check of Items. Valid until the list grows or is cleared.
-  void* const* PageSlots(int p) const { return FPages[p]; }
+  // The slot of item Index without the index check of Items, for readers that walk many
+  // items known to be in range. Valid until the list grows or is cleared.
+  void* const* Slot(int Index) const { return &FPages[Index >> PageShift][Index & (PageSize - 1)]; }
   void SetCapacity(int NewCapacity);
   // Swaps the items and capacities of two lists, moving no item; each list keeps its
   // class. Lets a loader fill a scratch list and hand its items over at no cost.

@@ -156,11 +156,9 @@ using TRawVector = std::vector<T, TNoInit<T>>;
 template <class T>
 class TPositions {
  public:
-  explicit TPositions(const TObjectList& List) : FCount(List.Count()) {
-    // The list's own pages, read in place: a copy of its slots would be one more pass
-    // over them and more fresh memory.
-    for (int p = 0; p * size_t(TBigList::PageSize) < size_t(FCount); ++p)
-      FPages.push_back(List.PageSlots(p));
+  // The list's own slots are read in place (a copy would be one more pass over them and
+  // more fresh memory), so the list must neither grow nor be cleared meanwhile.
+  explicit TPositions(const TObjectList& List) : FList(List), FCount(List.Count()) {
     if (FindStretches()) return;
     bool Numbered = true;
     for (int i = 0; i < Count() && Numbered; ++i) Numbered = Item(i)->Number == i + 1;
@@ -183,7 +181,7 @@ class TPositions {
   void Prefetch(const T* P) const {
     if (P == nullptr || !FStretches.empty() || !FSorted.empty()) return;
     const size_t i = size_t(P->Number) - 1;
-    if (i < size_t(FCount)) __builtin_prefetch(Slot(i));
+    if (i < size_t(FCount)) __builtin_prefetch(FList.Slot(int(i)));
   }
   // -1 for none, -2 for an element that is not in the list.
   int Of(const T* P) const {
@@ -279,14 +277,11 @@ class TPositions {
     if (Off % S.Step != 0) return -2;
     return S.First + S.Dir * static_cast<int>(Off / S.Step);
   }
-  void* const* Slot(size_t i) const {
-    return FPages[i >> TBigList::PageShift] + (i & (TBigList::PageSize - 1));
-  }
   const T* Item(size_t i) const {
-    return static_cast<const T*>(static_cast<TBaseObject*>(*Slot(i)));
+    return static_cast<const T*>(static_cast<TBaseObject*>(*FList.Slot(int(i))));
   }
+  const TObjectList& FList;
   int FCount;
-  std::vector<void* const*> FPages;
   // Stretches never overlap, and elements numbered by position are distinct.
   bool FUnique = true;
   std::vector<TEntry> FSorted;
