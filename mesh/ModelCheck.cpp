@@ -9,6 +9,7 @@
 #include "Parallel.h"
 #include "Platform.h"
 #include "Pool.h"
+#include "TriPrefetch.h"
 
 namespace {
 
@@ -517,7 +518,8 @@ bool BuildFlat(TFlatMesh& F, TRun& Run, const TTriangleMesh& Mesh, THealthRows* 
           for (int K = 0; K < 3; ++K) {
             const int v = F.Verts.Of(T.Vertex(K + 1));
             F.Corner[3 * t + K] = v;
-            if (v >= 0) __builtin_prefetch(&F.Point[size_t(v)]);
+            // Points are 24 bytes apart: one in four spans two cache lines.
+            if (v >= 0) PrefetchBytes(&F.Point[size_t(v)], sizeof(TPoint3D));
           }
         };
         for (size_t t = B; t < std::min(B + Ahead, E); ++t) PlaceCorners(t);
@@ -755,7 +757,7 @@ bool CheckOverlap(const TFlatMesh& F, TRun& Run) {
             // Boxes in cell order are a gather from all over the list: asked for ahead.
             if (k + 16 < E) {
               __builtin_prefetch(&Box[Order[k + 16]]);
-              __builtin_prefetch(&F.Link[3 * size_t(Order[k + 16])]);
+              PrefetchBytes(&F.Link[3 * size_t(Order[k + 16])], 3 * sizeof(int));
             }
             const int t = Order[k];
             TItem& I = Item[k];

@@ -18,6 +18,21 @@ enum class TAhead {
   TriangleAndCorners,
 };
 
+// Asks for the memory of an object of Bytes (at most 64) at P: the cache lines of its
+// first and its last byte.
+inline void PrefetchBytes(const void* P, std::size_t Bytes) {
+  __builtin_prefetch(P);
+  __builtin_prefetch(static_cast<const char*>(P) + Bytes - 1);
+}
+
+// A vertex's plan coordinates need not lie in the cache line where the vertex starts
+// (vertices are 40 bytes apart, so in three of eight the line after it holds one or
+// both): asks for the lines of both.
+inline void PrefetchPlan(const TTriVertex* V) {
+  __builtin_prefetch(&V->Y);
+  __builtin_prefetch(&V->X);
+}
+
 // At step i of a walk that stops before step Stop, with At(j) the triangle of step j
 // (null for one not worth asking for): asks for what What says of the triangle Ahead
 // steps on. With TriangleAndCorners, At must not read the triangle it returns (it is
@@ -32,7 +47,7 @@ inline void PrefetchTrianglesAhead(TIndex i, TIndex Stop, const TAt& At) {
         if constexpr (What == TAhead::Neighbours) {
           if (const TTriangle* N = T->Neighbour(k)) __builtin_prefetch(N);
         } else {
-          __builtin_prefetch(T->Vertex(k));
+          PrefetchPlan(T->Vertex(k));
         }
       }
 }
