@@ -27,8 +27,9 @@ inline void PrefetchBytes(const void* P, std::size_t Bytes) {
 
 // A vertex's plan coordinates need not lie in the cache line where the vertex starts
 // (vertices are 40 bytes apart, so in three of eight the line after it holds one or
-// both): asks for the lines of both.
+// both): asks for the lines of both. A missing corner (null) asks for nothing.
 inline void PrefetchPlan(const TTriVertex* V) {
+  if (V == nullptr) return;
   __builtin_prefetch(&V->Y);
   __builtin_prefetch(&V->X);
 }
