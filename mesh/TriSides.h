@@ -30,3 +30,17 @@ constexpr std::uint8_t SideBits(int k, int Own, int Beside) {
 constexpr std::uint8_t SideMask(int Own, int N1, int N2, int N3) {
   return SideBits(1, Own, N1) | SideBits(2, Own, N2) | SideBits(3, Own, N3);
 }
+
+// Whether Mask (SideMask bits, taken down to the drawn or the open ones) names side k.
+constexpr bool HasSide(std::uint8_t Mask, int k) {
+  return (Mask & (SideOpenBit(k) | SideDrawnBit(k))) != 0;
+}
+
+// The corners at the ends of the sides Mask names: bit k - 1 for corner k (side k runs
+// from corner k to the next one).
+constexpr unsigned CornersOfSides(std::uint8_t Mask) {
+  unsigned Corners = 0;
+  for (int k = 1; k <= 3; ++k)
+    if (HasSide(Mask, k)) Corners |= (1u << (k - 1)) | (1u << (k % 3));
+  return Corners;
+}

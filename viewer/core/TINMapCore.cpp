@@ -274,7 +274,7 @@ void TTINMapCore::BuildSideMasks() {
 void TTINMapCore::DrawMaskedSides(TDrawSurface& Surface, const TTriangle& T,
                                   std::uint8_t Mask) const {
   for (int k = 1; k <= 3; ++k) {
-    if (!(Mask & (SideOpenBit(k) | SideDrawnBit(k)))) continue;
+    if (!HasSide(Mask, k)) continue;
     const TTriVertex* A = T.Vertex(k);
     const TTriVertex* B = T.Vertex(NextCorner(k));
     FMap.DrawLineOn(Surface, A->X, A->Y, B->X, B->Y);
@@ -303,15 +303,13 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     // not one cache miss after another.
     auto Walk = [&](TDrawSurface& Surface, size_t From, size_t To) {
       constexpr int Ahead = 16;
-      // By the bits of the sides drawn (side k is bit k - 1): the bits of their corners.
-      static constexpr std::uint8_t CornersOfSides[8] = {0, 3, 6, 7, 5, 7, 7, 7};
       const int First = static_cast<int>(From), Stop = static_cast<int>(To);
       for (int p = First; p < Stop; ++p) {
         // Only the corners that the triangle's drawn sides end at are read.
         if (p + Ahead < Stop)
           if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want) {
             const auto* Later = static_cast<const TTriangle*>(List.Items(p + Ahead));
-            const unsigned Corners = CornersOfSides[(M | M >> 3) & 7];
+            const unsigned Corners = CornersOfSides(M);
             for (int k = 1; k <= 3; ++k)
               if (Corners & (1u << (k - 1))) PrefetchPlan(Later->Vertex(k));
           }
