@@ -9,11 +9,21 @@
 //             the progress reports: first read and health rules, plan overlap, sides
 //             and vertices, links, near-duplicates, the rest
 //   modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]
+//
+// The loads repeated in one process after the first reuse the blocks the model before
+// gave back (the pools keep them), while every check works in fresh memory, which the
+// system clears first: "all" sets a check in fresh memory against a load in reused
+// memory. The first load and check in a process, as a user meets them when the viewer
+// opens a model and checks it, both work in fresh memory:
+//   modelcheck_bench --first MODEL.kvx
+// prints "first load: S s, all checks: S s, ratio R" for run.sh, which takes the median
+// over several processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -85,13 +95,24 @@ TFigures Measure(const char* File, int Repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--first") {
+    TKelvaneTINModel Model;
+    const double Load = BestSeconds(1, [&] { Model.LoadFromFile(argv[2]); });
+    const double All = BestSeconds(1, [&] {
+      std::vector<TModelFinding> Findings;
+      CheckKVXModel(Model, Findings);
+    });
+    std::printf("first load: %.3f s, all checks: %.3f s, ratio %.2f\n", Load, All, All / Load);
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]\n");
     return 1;
   }
   const int Repeats = argc > 3 ? std::atoi(argv[3]) : 3;
   const TFigures Large = Measure(argv[1], Repeats), Small = Measure(argv[2], Repeats);
-  std::printf("all checks / load (large): %.2f (target at most 1.5)\n", Large.All / Large.Load);
+  std::printf("all checks / load (large), the loads after the first in reused memory: %.2f\n",
+              Large.All / Large.Load);
   std::printf("growth per triangle, large / small: %.2f (near-linear: near 1)\n",
               (Large.Whole / Large.Triangles) / (Small.Whole / Small.Triangles));
   std::printf("overlap growth per triangle, large / small: %.2f (near-linear: near 1)\n",

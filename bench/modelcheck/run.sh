@@ -3,9 +3,23 @@
 # 2,000,000 triangles, and the growth from 200,000 to 2,000,000. The models are clean
 # (a shuffled grid: no faults, triangles in random order), so every figure is the cost
 # of a check that finds nothing.
+#
+# The target (all checks at most 1.5 times the load) is taken as a user meets it: the
+# first load and check in a process of its own, both in fresh memory, in five processes;
+# the median of their ratios.
 #   bench/modelcheck/run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build dir}
 large=$("$(dirname "$0")/../make_model.sh" "$build" modelcheck 1000 --shuffle)
 small=$("$(dirname "$0")/../make_model.sh" "$build" modelcheck 316 --shuffle)
-"$build/bench/modelcheck/modelcheck_bench" "$large" "$small"
+bench="$build/bench/modelcheck/modelcheck_bench"
+source "$(dirname "$0")/../timing.sh"
+"$bench" "$large" "$small"
+ratios=()
+for i in 1 2 3 4 5; do
+  line=$("$bench" --first "$large")
+  echo "process $i: $line"
+  ratios+=("$(sed -E 's/.*ratio ([0-9.]+)$/\1/' <<<"$line")")
+done
+printf '%s\n' "${ratios[@]}" | awk "$median"'
+  { a[++k] = $1 } END { printf "all checks / load (large), first in a process: %.2f median of %d (target at most 1.5)\n", median(a, k), k }'
