@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]\n");
+    std::fprintf(stderr,
+                 "usage: modelcheck_bench LARGE.kvx SMALL.kvx [REPEATS]\n"
+                 "       modelcheck_bench --first MODEL.kvx\n");
     return 1;
   }
   const int Repeats = argc > 3 ? std::atoi(argv[3]) : 3;
