@@ -34,6 +34,13 @@ inline void PrefetchPlan(const TTriVertex* V) {
   __builtin_prefetch(&V->X);
 }
 
+// Asks for the plan coordinates of the corners of T that Corners names: bit k - 1 for
+// corner k (as CornersOfSides gives them), all three by default.
+inline void PrefetchCorners(const TTriangle& T, unsigned Corners = 7) {
+  for (int k = 1; k <= 3; ++k)
+    if (Corners & (1u << (k - 1))) PrefetchPlan(T.Vertex(k));
+}
+
 // At step i of a walk that stops before step Stop, with At(j) the triangle of step j
 // (null for one not worth asking for): asks for what What says of the triangle Ahead
 // steps on. With TriangleAndCorners, At must not read the triangle it returns (it is
@@ -43,14 +50,14 @@ inline void PrefetchTrianglesAhead(TIndex i, TIndex Stop, const TAt& At) {
   if constexpr (What == TAhead::TriangleAndCorners)
     if (i + 2 * Ahead < Stop) __builtin_prefetch(At(i + 2 * Ahead));
   if (i + Ahead < Stop)
-    if (const TTriangle* T = At(i + Ahead))
-      for (int k = 1; k <= 3; ++k) {
-        if constexpr (What == TAhead::Neighbours) {
+    if (const TTriangle* T = At(i + Ahead)) {
+      if constexpr (What == TAhead::Neighbours) {
+        for (int k = 1; k <= 3; ++k)
           if (const TTriangle* N = T->Neighbour(k)) __builtin_prefetch(N);
-        } else {
-          PrefetchPlan(T->Vertex(k));
-        }
+      } else {
+        PrefetchCorners(*T);
       }
+    }
 }
 
 // At step i of a walk over the triangles of List at Positions (those the index finds in

@@ -307,12 +307,9 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
       for (int p = First; p < Stop; ++p) {
         // Only the corners that the triangle's drawn sides end at are read.
         if (p + Ahead < Stop)
-          if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want) {
-            const auto* Later = static_cast<const TTriangle*>(List.Items(p + Ahead));
-            const unsigned Corners = CornersOfSides(M);
-            for (int k = 1; k <= 3; ++k)
-              if (Corners & (1u << (k - 1))) PrefetchPlan(Later->Vertex(k));
-          }
+          if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want)
+            PrefetchCorners(*static_cast<const TTriangle*>(List.Items(p + Ahead)),
+                            CornersOfSides(M));
         const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
         if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
       }
