@@ -75,6 +75,8 @@ class TBlockPool {
   }
   // Chunks mapped so far (each a huge page), for tests.
   size_t ChunkCount() const { return FChunks.size(); }
+  // The step between blocks: fixed when the pool is made, so any thread may ask.
+  size_t BlockSize() const { return FBlockSize; }
 
  private:
   void NewChunk();

@@ -153,6 +153,12 @@ class TMapViewCore {
   }
   // DrawLine on a fork of DrawCanvas (TDrawSurface::Fork), from any thread.
   bool DrawLineOn(TDrawSurface& Surface, double X1, double Y1, double X2, double Y2) const;
+  // The device point where DrawLineOn puts an end of a segment that lies strictly inside
+  // the visible window (and so is drawn unclipped from end to end): false for a point
+  // that is not strictly inside, and for every point of a view so wide that DrawLineOn
+  // works its ends out the long way. A segment between two such points is drawn as
+  // MoveTo of one and LineTo of the other.
+  bool InsideToDevice(double X, double Y, int& DX, int& DY) const;
   // Draws an upright cross of CrossSize at a world point; false (nothing drawn) unless
   // the point is strictly inside the visible window.
   bool DrawCross(double X, double Y);
@@ -382,6 +388,19 @@ inline int TMapViewCore::WorldToDeviceX(double X) const {
   using namespace mapview_detail;
   return SaturateToInt(FDrawRect.Left +
                        RoundHalfEven(ScaledOffset(X, FViewLeft, FDrawRect.Width(), FViewWidth)));
+}
+
+inline bool TMapViewCore::InsideToDevice(double X, double Y, int& DX, int& DY) const {
+  using namespace mapview_detail;
+  if (!(X > FViewLeft && X < FViewRight && Y > FViewBottom && Y < FViewTop) || FViewWidth > 1e290 ||
+      FViewHeight > 1e290)
+    return false;
+  // DrawLineOn's lanes, one at a time: the same operations in the same order.
+  const double X1 = (X - FViewLeft) * static_cast<double>(FDrawRect.Width()) / FViewWidth;
+  const double Y1 = (Y - FViewBottom) * static_cast<double>(FDrawRect.Height()) / FViewHeight;
+  DX = SaturateToInt(FDrawRect.Left + RoundHalfEven(X1));
+  DY = SaturateToInt(FDrawRect.Bottom - RoundHalfEven(Y1));
+  return true;
 }
 
 inline int TMapViewCore::WorldToDeviceY(double Y) const {

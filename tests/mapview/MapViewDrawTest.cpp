@@ -81,6 +81,11 @@ TEST(MapViewDrawLine, EndsLandWhereTheTransformPutsThem) {
         ASSERT_TRUE(View->DrawLine(X1, Y1, X2, Y2));
         Expected.push_back({View->WorldToDeviceX(X1), View->WorldToDeviceY(Y1),
                             View->WorldToDeviceX(X2), View->WorldToDeviceY(Y2)});
+        // The ends of a segment inside the window, one point at a time.
+        std::vector<int> Ends(4);
+        ASSERT_TRUE(View->InsideToDevice(X1, Y1, Ends[0], Ends[1]));
+        ASSERT_TRUE(View->InsideToDevice(X2, Y2, Ends[2], Ends[3]));
+        ASSERT_EQ(Ends, Expected.back());
       }
     };
     View->Repaint();
@@ -91,6 +96,33 @@ TEST(MapViewDrawLine, EndsLandWhereTheTransformPutsThem) {
   // Halves to even: 7 * 3 / 8 is pixel 1.5, drawn at 2; 7 * 5 / 8 is 2.5, drawn at 2.
   EXPECT_EQ(Sevenths.WorldToDeviceX(7 * 3 / 8.0), 2);
   EXPECT_EQ(Sevenths.WorldToDeviceX(7 * 5 / 8.0), 2);
+}
+
+TEST(MapViewDrawLine, InsideToDeviceOnlyForPointsStrictlyInside) {
+  TTestView View;
+  ShowUnitView(View);
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double X, Y;
+    bool Inside;
+  };
+  const Case Cases[] = {{100, 100, true},  {0.001, 199.999, true}, {0, 100, false},
+                        {400, 100, false}, {100, 0, false},        {100, 200, false},
+                        {-5, 100, false},  {NaN, 100, false},      {100, 1e308, false}};
+  for (const Case& C : Cases) {
+    int DX = -1, DY = -1;
+    EXPECT_EQ(View.InsideToDevice(C.X, C.Y, DX, DY), C.Inside) << C.X << ", " << C.Y;
+    if (C.Inside) {
+      EXPECT_EQ((std::vector<int>{DX, DY}),
+                (std::vector<int>{View.WorldToDeviceX(C.X), View.WorldToDeviceY(C.Y)}));
+    }
+  }
+  // A window so wide that DrawLineOn may work its ends out the long way: no point.
+  TTestView Wide;
+  Wide.SetExtents(-1e300, 1e300, -1e300, 1e300);
+  TTestView::Show(Wide);
+  int DX = 0, DY = 0;
+  EXPECT_FALSE(Wide.InsideToDevice(0, 0, DX, DY));
 }
 
 TEST(MapViewDrawCross, StrictlyInsideAndSizedByResolution) {

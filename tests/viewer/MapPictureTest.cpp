@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include "MapView.h"
@@ -84,4 +85,48 @@ TEST(MapPicture, DirectPixelsMatchThePainterAtEveryZoomAndSize) {
     }
   }
   EXPECT_EQ(Pictures, 15);
+}
+
+TEST(MapPicture, CornerTableDrawsWhatReadingTheCornersDraws) {
+  TTempDir Dir;
+  const std::string F = Dir.File("grid.kvx");
+  WriteModelFile(F, JitteredGrid(330));
+  TfrmTINMap W;
+  W.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+  W.LoadModelFile(QString::fromStdString(F));
+  TTINMapCore& Core = W.Core();
+  TMapView& V = *W.MapView();
+  if (!Core.LayerShown(TLayer::Edges)) Core.ToggleLayer(TLayer::Edges);
+  // The picture with the corners read, then with the table (made for this view, or kept).
+  auto Compare = [&](const std::string& What) {
+    Core.SetCornerTableFrom(std::numeric_limits<int>::max());
+    V.Repaint();
+    const QImage Reference = V.Picture().copy();
+    Core.SetCornerTableFrom(0);
+    V.Repaint();
+    EXPECT_EQ(DifferingPixels(Reference, V.Picture()), 0) << What;
+  };
+  for (QSize Client : {QSize(640, 480), QSize(1023, 701)}) {
+    W.resize(W.width() - V.viewport()->width() + Client.width(),
+             W.height() - V.viewport()->height() + Client.height());
+    QCoreApplication::processEvents();
+    // Whole model; zoomed in far enough that many sides cross the window's edges, yet
+    // still walked whole.
+    for (double Zoom : {1.0, 1.7, 2.0}) {
+      Core.ZoomExtents();
+      if (Zoom > 1)
+        V.ZoomAbout(false, V.ExtentMinX() + 0.37 * (V.ExtentMaxX() - V.ExtentMinX()),
+                    V.ExtentMinY() + 0.61 * (V.ExtentMaxY() - V.ExtentMinY()), Zoom);
+      Compare(std::to_string(Client.width()) + " zoom " + std::to_string(Zoom));
+    }
+  }
+  // The same view again after the model is opened again: the vertices now lie elsewhere
+  // in memory, so the table kept for the view must not be used.
+  Core.SetCornerTableFrom(0);
+  Core.ZoomExtents();
+  V.Repaint();
+  W.LoadModelFile(QString::fromStdString(F));
+  Core.ZoomExtents();
+  Compare("opened again");
 }

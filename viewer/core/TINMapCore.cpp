@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "MapLabels.h"
 #include "MapViewCore.h"
@@ -94,6 +95,7 @@ void TTINMapCore::ShowLoadedModel(TKelvaneTINModel& Loaded, const std::string& F
   FTerrain->ModelChanging();
   if (FHealthCheck) FHealthCheck->ModelChanging();
   FModel->TakeLoaded(Loaded);
+  ++FLoads;
   // The whole model in view, with no way back to the previous file's views.
   ShowModelName(FModel->ModelName());
   // Worked out once here for the map and the terrain views.
@@ -301,6 +303,13 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
     // Triangles First..Stop-1 in order. The corners of a triangle lie anywhere in
     // memory: ask for those a few triangles ahead while drawing this one, so the walk is
     // not one cache miss after another.
+    if (Count >= FCornerTableFrom && CornerTableForView()) {
+      DrawInParts(static_cast<size_t>(Count), 1 << 16, 4,
+                  [&](TDrawSurface& Surface, size_t From, size_t To) {
+                    DrawSidesByTable(Surface, static_cast<int>(From), static_cast<int>(To), Want);
+                  });
+      return;
+    }
     auto Walk = [&](TDrawSurface& Surface, size_t From, size_t To) {
       constexpr int Ahead = 16;
       const int First = static_cast<int>(From), Stop = static_cast<int>(To);
@@ -329,6 +338,60 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
       if (Mask) DrawMaskedSides(Surface, *static_cast<const TTriangle*>(List.Items(p)), Mask);
     }
   });
+}
+
+bool TTINMapCore::CornerTableForView() {
+  const TDeviceRect& R = FMap.DrawRect();
+  std::vector<double> View = {FMap.ViewLeft(),  FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop(),
+                              FMap.ViewWidth(), FMap.ViewHeight(), double(R.Left),   double(R.Top),
+                              double(R.Right),  double(R.Bottom),  double(FLoads)};
+  if (View == FPixelsView) return FPixelsMade;
+  FPixelsView = std::move(View);
+  try {
+    FPixelsMade = FCornerPixels.Build(FModel->Vertices(), TKVXVertex::Pool().BlockSize(),
+                                      [&](const TTriVertex& V, int& DX, int& DY) {
+                                        return FMap.InsideToDevice(V.X, V.Y, DX, DY);
+                                      });
+  } catch (const std::bad_alloc&) {
+    // Without room for the table the walk reads the corners, as for a small model.
+    FCornerPixels = TCornerPixels();
+    FPixelsMade = false;
+  }
+  return FPixelsMade;
+}
+
+void TTINMapCore::DrawSidesByTable(TDrawSurface& Surface, int From, int To,
+                                   std::uint8_t Want) const {
+  const TTriangles& List = FModel->Triangles();
+  const TCornerPixels& Pixels = FCornerPixels;
+  // The table is read at random: its entries for the triangles a few steps on are asked
+  // for while this one is drawn.
+  constexpr int Ahead = 16;
+  for (int p = From; p < To; ++p) {
+    if (p + Ahead < To)
+      if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want) {
+        const auto& N = *static_cast<const TTriangle*>(List.Items(p + Ahead));
+        const unsigned C = CornersOfSides(M);
+        for (int k = 1; k <= 3; ++k)
+          if (C & (1u << (k - 1))) Pixels.Prefetch(N.Vertex(k));
+      }
+    const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
+    if (!Mask) continue;
+    const auto& T = *static_cast<const TTriangle*>(List.Items(p));
+    for (int k = 1; k <= 3; ++k) {
+      if (!HasSide(Mask, k)) continue;
+      const TTriVertex* A = T.Vertex(k);
+      const TTriVertex* B = T.Vertex(NextCorner(k));
+      const std::uint32_t PA = Pixels.Of(A), PB = Pixels.Of(B);
+      // Both ends strictly inside the window: drawn unclipped, as DrawLineOn would.
+      if (PA != TCornerPixels::None && PB != TCornerPixels::None) {
+        Surface.MoveTo(TCornerPixels::X(PA), TCornerPixels::Y(PA));
+        Surface.LineTo(TCornerPixels::X(PB), TCornerPixels::Y(PB));
+      } else {
+        FMap.DrawLineOn(Surface, A->X, A->Y, B->X, B->Y);
+      }
+    }
+  }
 }
 
 template <class TWalk>

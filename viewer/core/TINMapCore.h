@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CornerPixels.h"
 #include "TerrainViews.h"
 #include "ToolLinks.h"
 
@@ -77,6 +78,13 @@ class TTINMapCore {
   // Whether ShowLoadedModel leaves the health rules to a worker (CheckShownModel) rather
   // than running them before it returns (CheckModel); off unless the window asks.
   void SetHealthCheckInBackground(bool On) { FHealthInBackground = On; }
+  // Full-extent walks of models with at least this many triangles look their corners' device
+  // points up in a table made once per view (TCornerPixels) instead of reading the corners.
+  // The table costs about two bytes per triangle; below a few million triangles most
+  // corners are read from the cache anyway and the program's own fixed memory weighs more
+  // per triangle, so the walk reads the corners. Tests set it to draw either way.
+  static constexpr int DefaultCornerTableFrom = 1 << 22;
+  void SetCornerTableFrom(int Triangles) { FCornerTableFrom = Triangles; }
   void LoadFailed();
   void ShowModelName(const std::string& Name);
   void SelectTriangle(TTriangle* T);
@@ -161,7 +169,20 @@ class TTINMapCore {
   std::vector<std::uint8_t> FSideMasks;
   // Plan extents of the loaded model's vertices.
   double FModelMinX = 0, FModelMinY = 0, FModelMaxX = 0, FModelMaxY = 0;
-  std::vector<int> FVisible;    // scratch for the positions of a paint
+  std::vector<int> FVisible;  // scratch for the positions of a paint
+  // The device points of the vertices for the full-extent walks of one view of the
+  // model (FPixelsView: the view, the drawing rectangle and the model's load), kept while
+  // repaints show the same view; FPixelsMade is false when the vertices would not go in a
+  // table.
+  int FCornerTableFrom = DefaultCornerTableFrom;
+  TCornerPixels FCornerPixels;
+  std::vector<double> FPixelsView;
+  bool FPixelsMade = false;
+  unsigned FLoads = 0;  // models shown so far: a new model needs a new table
+  // Draws the masked sides of triangles From..To-1 with the corner table, on Surface.
+  void DrawSidesByTable(TDrawSurface& Surface, int From, int To, std::uint8_t Want) const;
+  // Whether the corner table is made for the current view, making it when not.
+  bool CornerTableForView();
   bool FVisibleIsView = false;  // FVisible holds the index's answer for this paint's view
   std::unique_ptr<TTerrainViews> FTerrain;
   bool FElevationLabels = false;
