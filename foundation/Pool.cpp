@@ -9,7 +9,12 @@
 namespace {
 constexpr size_t HugeThreshold = size_t{1} << 20;
 constexpr size_t HugePage = size_t{2} << 20;
-size_t MappedBytes(size_t Bytes) { return (Bytes + HugePage - 1) & ~(HugePage - 1); }
+// Whole 64 KiB steps (a whole number of pages on any system): the start is aligned to a
+// huge page, every full 2 MB of the range can be one, and a tail shorter than that takes
+// small pages instead of rounding the request up to the next megabytes, which a huge
+// page would make resident once its first byte is written.
+constexpr size_t MapStep = size_t{64} << 10;
+size_t MappedBytes(size_t Bytes) { return (Bytes + MapStep - 1) & ~(MapStep - 1); }
 
 void* MapHuge(size_t Mapped) { return platform::MapAligned(Mapped, HugePage); }
 }  // namespace
