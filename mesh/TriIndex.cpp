@@ -416,12 +416,37 @@ int TTriangleIndex::FindPosition(const TTriangleList& Triangles, double X, doubl
 int TTriangleIndex::FindPositionByBoxes(const TTriangleList& Triangles, double X, double Y,
                                         int From) const {
   const double RX = X - FOriginX, RY = Y - FOriginY;
-  for (int P = std::max(From, 0); P < FCount; ++P) {
-    const TFloatBox& B = FBoxes[P];
-    // Irregular triangles (and empty slots) have NaN boxes: they are tested themselves.
-    if (!std::isnan(B.MinX) && (RX < B.MinX || RX > B.MaxX || RY < B.MinY || RY > B.MaxY)) continue;
-    const auto* T = static_cast<const TTriangle*>(Triangles.Items(P));
-    if (T != nullptr && T->ContainsPoint(X, Y)) return P;
+  // The relative point in single precision: rounding to the nearest is monotone and the
+  // box edges are single-precision values, so a point inside a box stays inside (one
+  // just outside may come to lie on the edge, and is then tested exactly). A point beyond
+  // the single-precision range goes to an infinity, held only by a box that reaches one.
+  const float FX = static_cast<float>(RX), FY = static_cast<float>(RY);
+  const int First = std::max(From, 0);
+  // The lowest irregular position at or after First: its box is NaN, so the triangle is
+  // tested itself (empty slots have NaN boxes too, and contain nothing).
+  auto Irregular = std::lower_bound(FIrregular.begin(), FIrregular.end(), First);
+  // Blocks of boxes tested without a branch per box: the scan reads 16 bytes per
+  // triangle, and only a block that holds a candidate is looked at box by box.
+  constexpr int Block = 16;
+  for (int P0 = First; P0 < FCount; P0 += Block) {
+    const int P1 = std::min(FCount, P0 + Block);
+    bool Any = false;
+    for (int P = P0; P < P1; ++P) {
+      const TFloatBox& B = FBoxes[P];
+      Any |= (B.MinX <= FX) & (FX <= B.MaxX) & (B.MinY <= FY) & (FY <= B.MaxY);
+    }
+    const bool IrregularHere = Irregular != FIrregular.end() && *Irregular < P1;
+    if (!Any && !IrregularHere) continue;
+    for (int P = P0; P < P1; ++P) {
+      const TFloatBox& B = FBoxes[P];
+      const bool Candidate = std::isnan(B.MinX)
+                                 ? Irregular != FIrregular.end() && *Irregular == P
+                                 : B.MinX <= FX && FX <= B.MaxX && B.MinY <= FY && FY <= B.MaxY;
+      if (Irregular != FIrregular.end() && *Irregular == P) ++Irregular;
+      if (!Candidate) continue;
+      const auto* T = static_cast<const TTriangle*>(Triangles.Items(P));
+      if (T != nullptr && T->ContainsPoint(X, Y)) return P;
+    }
   }
   return -1;
 }
