@@ -28,11 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <type_traits>
-#include <utility>
 #include <vector>
-
-#include "Pool.h"
 
 class TTriangle;
 class TTriangleList;
@@ -80,34 +76,19 @@ class TTriangleIndex {
 
  private:
   // A growable array of plain values that keeps its memory between builds and does not
-  // clear it: every element is written before it is read. On huge pages: the boxes of a
-  // large model are written and read in scattered order, and a first build would
-  // otherwise take a page fault every 4 KB.
+  // clear it: every element is written before it is read.
   template <class T>
   class TBuffer {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
    public:
-    TBuffer() = default;
-    TBuffer(const TBuffer&) = delete;
-    TBuffer& operator=(const TBuffer&) = delete;
-    TBuffer(TBuffer&& Other) noexcept { Swap(Other); }
-    TBuffer& operator=(TBuffer&& Other) noexcept {
-      Swap(Other);
-      return *this;
-    }
-    ~TBuffer() { Release(); }
     void Resize(size_t N) {
       if (N > FCapacity) {
-        Release();
-        FData = static_cast<T*>(HugeAllocate(N * sizeof(T)));
+        FData.reset(new T[N]);
         FCapacity = N;
       }
       FSize = N;
     }
     void Release() {
-      HugeFree(FData, FCapacity * sizeof(T));
-      FData = nullptr;
+      FData.reset();
       FSize = FCapacity = 0;
     }
     size_t Size() const { return FSize; }
@@ -115,12 +96,7 @@ class TTriangleIndex {
     const T& operator[](size_t i) const { return FData[i]; }
 
    private:
-    void Swap(TBuffer& Other) noexcept {
-      std::swap(FData, Other.FData);
-      std::swap(FSize, Other.FSize);
-      std::swap(FCapacity, Other.FCapacity);
-    }
-    T* FData = nullptr;
+    std::unique_ptr<T[]> FData;
     size_t FSize = 0, FCapacity = 0;
   };
   // A widened box in single precision, relative to the origin and rounded outwards.
