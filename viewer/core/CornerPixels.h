@@ -1,7 +1,8 @@
-// The device point of every vertex of a model in one view, worked out once per paint in
+// The device point of every vertex of a model in one view, worked out once for the view in
 // vertex order and looked up by a corner's address: four bytes read from a compact table
 // instead of the vertex itself, which in a large model lies anywhere in its hundreds of
-// megabytes. A full-extent paint reads each vertex once instead of once per drawn side.
+// megabytes. A full-extent paint then reads no vertex at all, where it read one for
+// every end of every side it drew.
 //
 // The table is numbered by where the vertices lie, not by their list positions (a
 // triangle holds its corners' addresses, not their numbers): every 2 MB-aligned range of
@@ -45,10 +46,9 @@ class TCornerPixels {
     if (Ordinal < 0 || Place * FBlockSize != Offset) return None;
     return FPixels[static_cast<size_t>(Ordinal) * FPerRange + Place];
   }
-  // Asks for the cache line of a corner's entry.
-  // Branch-free, with any address held inside the table. The empty statement that takes
-  // the address keeps the request: without it the compiler has been seen to drop the
-  // whole computation as dead code.
+  // Asks for the cache line of a corner's entry (after a Build that gave true); branch-free, with
+  // any address held inside the table. The empty statement that takes the address keeps the
+  // request: without it the compiler has been seen to drop the whole computation as dead code.
   void Prefetch(const TTriVertex* V) const {
     const auto A = reinterpret_cast<std::uintptr_t>(V);
     const std::uintptr_t Range =

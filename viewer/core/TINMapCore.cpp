@@ -300,9 +300,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   const double SeenArea = std::max(0.0, std::min(R, FModelMaxX) - std::max(L, FModelMinX)) *
                           std::max(0.0, std::min(T, FModelMaxY) - std::max(B, FModelMinY));
   if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
-    // Triangles First..Stop-1 in order. The corners of a triangle lie anywhere in
-    // memory: ask for those a few triangles ahead while drawing this one, so the walk is
-    // not one cache miss after another.
+    // A large model's corners are looked up in the view's table of device points.
     if (Count >= FCornerTableFrom && CornerTableForView()) {
       DrawInParts(static_cast<size_t>(Count), 1 << 16, 4,
                   [&](TDrawSurface& Surface, size_t From, size_t To) {
@@ -310,6 +308,9 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
                   });
       return;
     }
+    // Triangles First..Stop-1 in order. The corners of a triangle lie anywhere in
+    // memory: ask for those a few triangles ahead while drawing this one, so the walk is
+    // not one cache miss after another.
     auto Walk = [&](TDrawSurface& Surface, size_t From, size_t To) {
       constexpr int Ahead = 16;
       const int First = static_cast<int>(From), Stop = static_cast<int>(To);
