@@ -33,7 +33,7 @@ struct TPlacedVertices {
 };
 
 bool Project(const TTriVertex& V, int& DX, int& DY) {
-  if (V.X == 30) return false;  // as if outside the window
+  if (V.X == 30) return false;                     // as if outside the window
   DX = V.X == 40 ? 70000 : static_cast<int>(V.X);  // beyond what the table holds
   DY = static_cast<int>(V.Y);
   return true;
@@ -45,7 +45,7 @@ TEST(CornerPixels, LooksPoolBlocksUpByAddressAndNothingElse) {
   TPlacedVertices P({0, Step, 7 * Step, 3 * Step, 4 * Step, 2 * Range + 5 * Step});
   TCornerPixels Table;
   ASSERT_TRUE(Table.Build(P.List, Step, Project));
-  const std::uint32_t Expected[] = {0 | 5u << 16, 10 | 5u << 16, 20 | 5u << 16,
+  const std::uint32_t Expected[] = {0 | 5u << 16,        10 | 5u << 16,       20 | 5u << 16,
                                     TCornerPixels::None, TCornerPixels::None, 50 | 5u << 16};
   for (size_t i = 0; i < P.Made.size(); ++i) {
     EXPECT_EQ(Table.Of(P.Made[i]), Expected[i]) << i;
@@ -56,8 +56,8 @@ TEST(CornerPixels, LooksPoolBlocksUpByAddressAndNothingElse) {
   auto At = [&](size_t Offset) { return reinterpret_cast<const TTriVertex*>(P.Memory + Offset); };
   const auto* Below =
       reinterpret_cast<const TTriVertex*>(reinterpret_cast<std::uintptr_t>(P.Memory) - Range);
-  for (const TTriVertex* V :
-       {At(Step + 8), At(2 * Step), At(Range + Step), Below, static_cast<const TTriVertex*>(nullptr)}) {
+  for (const TTriVertex* V : {At(Step + 8), At(2 * Step), At(Range + Step), Below,
+                              static_cast<const TTriVertex*>(nullptr)}) {
     EXPECT_EQ(Table.Of(V), TCornerPixels::None);
     Table.Prefetch(V);
   }
