@@ -64,7 +64,7 @@ TEST(CornerPixels, LooksPoolBlocksUpByAddressAndNothingElse) {
 }
 
 TEST(CornerPixels, RefusesVerticesThatAreNotPoolBlocks) {
-  TPlacedVertices Misplaced({0, Step, Step / 2 + 2 * Step});
+  TPlacedVertices Misplaced({0, Step, 2 * Step + 16});  // 16 bytes into a block
   TCornerPixels Table;
   EXPECT_FALSE(Table.Build(Misplaced.List, Step, Project));
   TPlacedVertices None({});
