@@ -425,25 +425,23 @@ int TTriangleIndex::FindPositionByBoxes(const TTriangleList& Triangles, double X
   // The lowest irregular position at or after First: its box is NaN, so the triangle is
   // tested itself (empty slots have NaN boxes too, and contain nothing).
   auto Irregular = std::lower_bound(FIrregular.begin(), FIrregular.end(), First);
+  auto Holds = [FX, FY](const TFloatBox& B) {
+    return (B.MinX <= FX) & (FX <= B.MaxX) & (B.MinY <= FY) & (FY <= B.MaxY);
+  };
   // Blocks of boxes tested without a branch per box: the scan reads 16 bytes per
   // triangle, and only a block that holds a candidate is looked at box by box.
   constexpr int Block = 16;
   for (int P0 = First; P0 < FCount; P0 += Block) {
     const int P1 = std::min(FCount, P0 + Block);
     bool Any = false;
-    for (int P = P0; P < P1; ++P) {
-      const TFloatBox& B = FBoxes[P];
-      Any |= (B.MinX <= FX) & (FX <= B.MaxX) & (B.MinY <= FY) & (FY <= B.MaxY);
-    }
+    for (int P = P0; P < P1; ++P) Any |= Holds(FBoxes[P]);
     const bool IrregularHere = Irregular != FIrregular.end() && *Irregular < P1;
     if (!Any && !IrregularHere) continue;
     for (int P = P0; P < P1; ++P) {
-      const TFloatBox& B = FBoxes[P];
-      const bool Candidate = std::isnan(B.MinX)
-                                 ? Irregular != FIrregular.end() && *Irregular == P
-                                 : B.MinX <= FX && FX <= B.MaxX && B.MinY <= FY && FY <= B.MaxY;
-      if (Irregular != FIrregular.end() && *Irregular == P) ++Irregular;
-      if (!Candidate) continue;
+      // A NaN box holds nothing; an irregular triangle is a candidate all the same.
+      const bool IsIrregular = Irregular != FIrregular.end() && *Irregular == P;
+      if (IsIrregular) ++Irregular;
+      if (!IsIrregular && !Holds(FBoxes[P])) continue;
       const auto* T = static_cast<const TTriangle*>(Triangles.Items(P));
       if (T != nullptr && T->ContainsPoint(X, Y)) return P;
     }

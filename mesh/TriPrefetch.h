@@ -18,6 +18,16 @@ enum class TAhead {
   TriangleAndCorners,
 };
 
+// Asks for the cache line at P. The empty statement that takes the address keeps the
+// request: GCC has been seen to drop a prefetch, with the loads that work out its
+// address, as dead code (behind a function pointer, or after a clamp of the address).
+inline void PrefetchLine(const void* P) {
+  __builtin_prefetch(P);
+#if defined(__GNUC__) || defined(__clang__)
+  asm volatile("" ::"r"(P));
+#endif
+}
+
 // Asks for the memory of an object of Bytes (at most 64) at P: the cache lines of its
 // first and its last byte.
 inline void PrefetchBytes(const void* P, std::size_t Bytes) {
@@ -30,15 +40,20 @@ inline void PrefetchBytes(const void* P, std::size_t Bytes) {
 // both): asks for the lines of both. A missing corner (null) asks for nothing.
 inline void PrefetchPlan(const TTriVertex* V) {
   if (V == nullptr) return;
-  __builtin_prefetch(&V->Y);
-  __builtin_prefetch(&V->X);
+  PrefetchLine(&V->Y);
+  PrefetchLine(&V->X);
 }
 
-// Asks for the plan coordinates of the corners of T that Corners names: bit k - 1 for
-// corner k (as CornersOfSides gives them), all three by default.
-inline void PrefetchCorners(const TTriangle& T, unsigned Corners = 7) {
+// Asks, through Ask(V), for the corners of T that Corners names: bit k - 1 for corner k
+// (as CornersOfSides gives them).
+template <class TAsk>
+inline void PrefetchCorners(const TTriangle& T, unsigned Corners, const TAsk& Ask) {
   for (int k = 1; k <= 3; ++k)
-    if (Corners & (1u << (k - 1))) PrefetchPlan(T.Vertex(k));
+    if (Corners & (1u << (k - 1))) Ask(T.Vertex(k));
+}
+// The same for their plan coordinates, all three corners by default.
+inline void PrefetchCorners(const TTriangle& T, unsigned Corners = 7) {
+  PrefetchCorners(T, Corners, [](const TTriVertex* V) { PrefetchPlan(V); });
 }
 
 // At step i of a walk that stops before step Stop, with At(j) the triangle of step j

@@ -39,6 +39,14 @@ std::vector<TTriangleCorners> JitteredGrid(int Cells) {
   return T;
 }
 
+// Sizes the main window so that its map's client area is Client.
+void ResizeMapClient(TfrmTINMap& W, QSize Client) {
+  const TMapView& V = *W.MapView();
+  W.resize(W.width() - V.viewport()->width() + Client.width(),
+           W.height() - V.viewport()->height() + Client.height());
+  QCoreApplication::processEvents();
+}
+
 int DifferingPixels(const QImage& A, const QImage& B) {
   if (A.size() != B.size()) return -1;
   int N = 0;
@@ -66,9 +74,7 @@ TEST(MapPicture, DirectPixelsMatchThePainterAtEveryZoomAndSize) {
 
   int Pictures = 0;
   for (QSize Client : {QSize(640, 480), QSize(1023, 701), QSize(333, 517)}) {
-    W.resize(W.width() - V.viewport()->width() + Client.width(),
-             W.height() - V.viewport()->height() + Client.height());
-    QCoreApplication::processEvents();
+    ResizeMapClient(W, Client);
     for (double Zoom : {1.0, 1.7, 4.0, 16.0, 64.0}) {
       Core.ZoomExtents();
       if (Zoom > 1)
@@ -108,9 +114,7 @@ TEST(MapPicture, CornerTableDrawsWhatReadingTheCornersDraws) {
     EXPECT_EQ(DifferingPixels(Reference, V.Picture()), 0) << What;
   };
   for (QSize Client : {QSize(640, 480), QSize(1023, 701)}) {
-    W.resize(W.width() - V.viewport()->width() + Client.width(),
-             W.height() - V.viewport()->height() + Client.height());
-    QCoreApplication::processEvents();
+    ResizeMapClient(W, Client);
     // Whole model; zoomed in far enough that many sides cross the window's edges, yet
     // still walked whole.
     for (double Zoom : {1.0, 1.7, 2.0}) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Pool.h"
+#include "TriPrefetch.h"
 
 class TTriVertices;
 class TTriVertex;
@@ -46,9 +47,8 @@ class TCornerPixels {
     if (Ordinal < 0 || Place * FBlockSize != Offset) return None;
     return FPixels[static_cast<size_t>(Ordinal) * FPerRange + Place];
   }
-  // Asks for the cache line of a corner's entry (after a Build that gave true); branch-free, with
-  // any address held inside the table. The empty statement that takes the address keeps the
-  // request: without it the compiler has been seen to drop the whole computation as dead code.
+  // Asks for the cache line of a corner's entry (after a Build that gave true); branch-free,
+  // with any address held inside the table.
   void Prefetch(const TTriVertex* V) const {
     const auto A = reinterpret_cast<std::uintptr_t>(V);
     const std::uintptr_t Range =
@@ -57,8 +57,7 @@ class TCornerPixels {
     const std::uint64_t Place = ((A & RangeMask) * FMagic) >> 32;
     const std::uint32_t* P =
         FPixels.data() + std::min<std::uint64_t>(Ordinal * FPerRange + Place, FLastSlot);
-    __builtin_prefetch(P);
-    asm volatile("" ::"r"(P));
+    PrefetchLine(P);
   }
   static int X(std::uint32_t P) { return static_cast<int>(P & 0xFFFF); }
   static int Y(std::uint32_t P) { return static_cast<int>(P >> 16); }

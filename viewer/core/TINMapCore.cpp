@@ -370,12 +370,9 @@ void TTINMapCore::DrawSidesByTable(TDrawSurface& Surface, int From, int To,
   constexpr int Ahead = 16;
   for (int p = From; p < To; ++p) {
     if (p + Ahead < To)
-      if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want) {
-        const auto& N = *static_cast<const TTriangle*>(List.Items(p + Ahead));
-        const unsigned C = CornersOfSides(M);
-        for (int k = 1; k <= 3; ++k)
-          if (C & (1u << (k - 1))) Pixels.Prefetch(N.Vertex(k));
-      }
+      if (const std::uint8_t M = FSideMasks[static_cast<size_t>(p + Ahead)] & Want)
+        PrefetchCorners(*static_cast<const TTriangle*>(List.Items(p + Ahead)), CornersOfSides(M),
+                        [&](const TTriVertex* V) { Pixels.Prefetch(V); });
     const std::uint8_t Mask = FSideMasks[static_cast<size_t>(p)] & Want;
     if (!Mask) continue;
     const auto& T = *static_cast<const TTriangle*>(List.Items(p));
