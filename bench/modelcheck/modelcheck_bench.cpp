@@ -16,12 +16,15 @@
 // memory. The first load and check in a process, as a user meets them when the viewer
 // opens a model and checks it, both work in fresh memory:
 //   modelcheck_bench --first MODEL.kvx
-// prints "first load: S s, all checks: S s, ratio R" for run.sh, which takes the median
-// over several processes.
+// prints the wall and processor times of both and their ratios, for run.sh, which takes
+// the medians over several processes. On a loaded machine the wall ratio depends on what
+// the other processes take from the cores during each phase; the processor-time ratio
+// (all threads' time) does not, and shows whether the work itself holds the target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,6 +33,10 @@
 #include "KVXModelCheck.h"
 
 namespace {
+// The processor time of every thread of the process (user and system): what a phase
+// costs, whatever other processes take from the cores meanwhile.
+double ProcessCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 struct TFigures {
   double Load, All, Whole, Overlap;
   double Phase[6];
@@ -97,12 +104,18 @@ TFigures Measure(const char* File, int Repeats) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--first") {
     TKelvaneTINModel Model;
+    const double Cpu0 = ProcessCpuSeconds();
     const double Load = BestSeconds(1, [&] { Model.LoadFromFile(argv[2]); });
+    const double Cpu1 = ProcessCpuSeconds();
     const double All = BestSeconds(1, [&] {
       std::vector<TModelFinding> Findings;
       CheckKVXModel(Model, Findings);
     });
-    std::printf("first load: %.3f s, all checks: %.3f s, ratio %.2f\n", Load, All, All / Load);
+    const double Cpu2 = ProcessCpuSeconds();
+    std::printf(
+        "first load: %.3f s (cpu %.3f s), all checks: %.3f s (cpu %.3f s), cpu ratio %.2f, "
+        "ratio %.2f\n",
+        Load, Cpu1 - Cpu0, All, Cpu2 - Cpu1, (Cpu2 - Cpu1) / (Cpu1 - Cpu0), All / Load);
     return 0;
   }
   if (argc < 3) {

@@ -134,26 +134,25 @@ int main(int argc, char** argv) {
               Near * 1e3, ModelSegments(Zoomed, Decoration), 100 * Near / Full);
 
   // A wheel step (one notch in, about the middle, ending at the zoom) against a plain
-  // repaint at that zoom. Each notch starts from the zoom one notch out.
+  // repaint at that zoom, in alternating rounds; each notch starts from the zoom one notch
+  // out, and only the notch is timed (it repaints, as every view change does).
   const int CX = V.viewport()->width() / 2, CY = V.viewport()->height() / 2;
   const double MidX = (V.ExtentMinX() + V.ExtentMaxX()) / 2;
   const double MidY = (V.ExtentMinY() + V.ExtentMaxY()) / 2;
   double Worst = 0;
   for (double Z = 1; Z <= 64; Z *= 2) {
-    V.ZoomAbout(false, MidX, MidY, Z);
-    const double Plain = BestSeconds(5, [&] { V.Repaint(); });
-    // Only the notch is timed (it repaints, as every view change does), each from the
-    // view one notch out.
-    double StepOnly = 1e30;
-    for (int i = 0; i < 5; ++i) {
-      V.ZoomAbout(false, MidX, MidY, Z / TMapNavigator::kStepFactor);
-      StepOnly = std::min(StepOnly, BestSeconds(1, [&] { V.Navigator().Wheel(1, CX, CY); }));
-    }
-    Worst = std::max(Worst, StepOnly / Plain);
-    std::printf("zoom %2gx: wheel step %.2f ms, plain repaint %.2f ms, ratio %.2f\n", Z,
-                StepOnly * 1e3, Plain * 1e3, StepOnly / Plain);
+    const TAlternated R = AlternatedRatio(
+        15, [&] { V.ZoomAbout(false, MidX, MidY, Z / TMapNavigator::kStepFactor); },
+        [&] { V.Navigator().Wheel(1, CX, CY); }, [&] { V.ZoomAbout(false, MidX, MidY, Z); },
+        [&] { V.Repaint(); });
+    Worst = std::max(Worst, R.Ratio);
+    std::printf(
+        "zoom %2gx: wheel step %.2f ms, plain repaint %.2f ms, ratio %.2f (rounds %.2f-%.2f)\n", Z,
+        R.A * 1e3, R.B * 1e3, R.Ratio, R.Lowest, R.Highest);
   }
-  std::printf("wheel step against plain repaint: worst ratio %.2f (limit 1.10)\n", Worst);
+  std::printf(
+      "wheel step against plain repaint: worst median of alternated rounds %.2f (limit 1.10)\n",
+      Worst);
 
   // First picture: a drop against File > Open (the dialog's answer handed to the load).
   bool Painted = false;
