@@ -24,6 +24,10 @@ constexpr int ShownDisagreements = 5;
 // holds an unfinished one whole and scans it again for every block that extends it, so
 // an unbounded one would cost memory and time beyond any model.
 constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
+// The deepest nesting of elements accepted. A surface's points sit six deep; expat keeps
+// every open element, so unbounded nesting costs memory beyond any model (about 50 times
+// the text's size).
+constexpr int DeepestNesting = 256;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
 bool ThreeFields(std::string_view Text, const char* (&First)[3], const char* (&Last)[3]) {
@@ -68,6 +72,7 @@ class TLandXMLReader {
   }
   static void OnEnd(void* Self, const XML_Char* Name) {
     static_cast<TLandXMLReader*>(Self)->Progress();
+    --static_cast<TLandXMLReader*>(Self)->FDepth;
     static_cast<TLandXMLReader*>(Self)->End(LocalName(Name));
   }
   static void OnOther(void* Self, const XML_Char*, int) {
@@ -107,6 +112,7 @@ class TLandXMLReader {
   XML_Parser FParser = nullptr;
   std::string FError;
   std::int64_t FLastEvent = 0;
+  int FDepth = 0;
 
   // Surfaces: their names, in order, and the chosen one's state.
   std::vector<std::string> FSurfaces;
@@ -143,6 +149,9 @@ void TLandXMLReader::Fail(const std::string& What) {
 }
 
 void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
+  if (++FDepth > DeepestNesting)
+    return Fail("expected elements nested at most " + std::to_string(DeepestNesting) +
+                " deep, found deeper nesting");
   if (FInSurface) ++FSurfaceDepth;
   if (std::strcmp(Name, "Surface") == 0 && !FInSurface) {
     FInSurface = true;

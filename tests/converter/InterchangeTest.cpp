@@ -34,6 +34,12 @@ const std::string Points =
     "<P id=\"1000000000000\">10 0 3</P>\n";
 const std::string Faces = "<F>7 -3 1000000000000</F>\n<F>40 -3 1000000000000</F>\n";
 
+std::string Repeated(const std::string& Text, int Times) {
+  std::string R;
+  for (int i = 0; i < Times; ++i) R += Text;
+  return R;
+}
+
 }  // namespace
 
 class InterchangeRun : public ConverterRun {
@@ -216,6 +222,10 @@ TEST_F(InterchangeRun, ErrorsNameTheLineAndWriteNothing) {
       // Expat would hold such a tag whole and scan it again for every block it reads.
       {LandXML(Surface(std::string(17 << 20, 'n'), P, "<F>1 2 3</F>\n")),
        " line 4: expected markup of at most 16 MB, found a longer tag or comment"},
+      // Expat keeps every open element: nesting without end would cost memory without end.
+      // The root is on line 2, the 256th <a> (257 deep) on line 258.
+      {"<?xml version=\"1.0\"?>\n<LandXML>\n" + Repeated("<a>\n", 100000),
+       " line 258: expected elements nested at most 256 deep, found deeper nesting"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1 1\nE3T 1 1 2 3 1\n",
        " line 4: element names node 3, which does not exist"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1e999 1\n", " line 3: expected ND id x y z"},
@@ -234,6 +244,12 @@ TEST_F(InterchangeRun, ErrorsNameTheLineAndWriteNothing) {
     EXPECT_EQ(ReadFileText((Dir / "in.kvx").string()), "old contents") << C.Message;
     EXPECT_EQ(Files(), (std::vector<std::string>{"in.dat", "in.kvx"}));
   }
+}
+
+TEST_F(InterchangeRun, NestingWithinTheBoundIsRead) {
+  const std::string Deep =
+      LandXML(Repeated("<a>", 240) + Surface("G", Points, Faces) + Repeated("</a>", 240));
+  EXPECT_EQ(ModelOf("in.xml", Deep), ModelOf("in.txt", Corners)) << Output;
 }
 
 TEST_F(InterchangeRun, UnknownSurfaceListsTheSurfaces) {
