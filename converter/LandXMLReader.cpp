@@ -29,8 +29,10 @@ constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
 // every open element, so unbounded nesting costs memory beyond any model (about 50 times
 // the text's size).
 constexpr int DeepestNesting = 256;
-// Surface names kept for the notes: enough for any real file, bounded for a hostile one.
+// Surface names kept for the notes, and their bytes: enough for any real file, bounded
+// for a hostile one (a name may be megabytes long).
 constexpr size_t KeptSurfaceNames = 100;
+constexpr size_t KeptSurfaceNameBytes = size_t{1} << 20;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
 bool ThreeFields(std::string_view Text, const char* (&First)[3], const char* (&Last)[3]) {
@@ -122,6 +124,7 @@ class TLandXMLReader {
   // chosen one's state.
   long long FTINSurfaces = 0;
   std::vector<std::string> FSurfaces;
+  size_t FSurfaceNameBytes = 0;
   long long FTakenSurface = -1;
   std::string FTakenName;
   std::string FSurfaceName;
@@ -171,7 +174,13 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
   } else if (std::strcmp(Name, "Definition") == 0 && FInSurface) {
     const char* Type = Attribute(Attrs, "surfType");
     if (!Type || std::strcmp(Type, "TIN") != 0) return;
-    if (FSurfaces.size() < KeptSurfaceNames) FSurfaces.push_back(FSurfaceName);
+    // Names are kept from the first on, so that the n-th kept is the n-th surface.
+    if (FSurfaces.size() == static_cast<size_t>(FTINSurfaces) &&
+        FSurfaces.size() < KeptSurfaceNames &&
+        FSurfaceNameBytes + FSurfaceName.size() <= KeptSurfaceNameBytes) {
+      FSurfaces.push_back(FSurfaceName);
+      FSurfaceNameBytes += FSurfaceName.size();
+    }
     if (!FTaken && (FWanted.empty() || FWanted == FSurfaceName)) {
       FActive = FTaken = true;
       FTakenSurface = FTINSurfaces;
@@ -370,11 +379,12 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
     if (N == 0) break;
   }
   if (!FTaken) {
-    if (FWanted.empty() || FSurfaces.empty()) {
+    if (FWanted.empty() || FTINSurfaces == 0) {
       FOut << FName << ": no TIN surface found; nothing written\n";
     } else {
       FOut << FName << ": no TIN surface named \"" << FWanted << "\"; the surfaces are:\n";
       for (const std::string& S : FSurfaces) FOut << "  \"" << S << "\"\n";
+      if (FTINSurfaces > static_cast<long long>(FSurfaces.size())) FOut << "  ...\n";
     }
     return nullptr;
   }

@@ -390,6 +390,27 @@ TEST_F(InterchangeRun, UnknownSurfaceListsTheSurfaces) {
                                 (Dir / "in.txt").string() + " is not LandXML");
 }
 
+// A file may hold any number of surfaces: the notes name the first hundred.
+TEST_F(InterchangeRun, ManySurfacesAreNamedUpToAHundred) {
+  std::string Empty, Names;
+  for (int i = 1; i <= 120; ++i) {
+    const std::string Name = "s" + std::to_string(i);
+    Empty += "<Surface name=\"" + Name + "\"><Definition surfType=\"TIN\"/></Surface>\n";
+    if (i < 100) Names += ", \"" + Name + "\"";
+  }
+  ASSERT_FALSE(ModelOf("in.xml", LandXML(Surface("G", Points, Faces) + Empty)).empty()) << Output;
+  EXPECT_EQ(Lines()[1], "120 other TIN surfaces not read:" + Names.substr(1) +
+                            ", ...; choose one with --surface NAME");
+
+  const std::string In = Write("in.xml", LandXML(Empty));
+  EXPECT_EQ(Run({In, "--surface", "s121"}), 1);
+  const std::vector<std::string> L = Lines();
+  ASSERT_EQ(L.size(), 103u) << Output;
+  EXPECT_EQ(L[2], "  \"s1\"");
+  EXPECT_EQ(L[101], "  \"s100\"");
+  EXPECT_EQ(L[102], "  ...");
+}
+
 TEST_F(InterchangeRun, BuildsFromAFileForOtherCallers) {
   std::ostringstream Out;
   auto Model = BuildModelFromFile(Write("in.xml", LandXML(Surface("G", Points, Faces))), Out);
