@@ -11,11 +11,12 @@
 #include "Baseobj.h"
 #include "Converter.h"
 #include "CoordReader.h"
+#include "HeaderInfoCore.h"
 #include "KVXModel.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using interchange::IsBlank;
 
 bool StartsWith(const char* P, const char* End, const char* Word) {
   const size_t N = std::strlen(Word);
@@ -114,6 +115,102 @@ std::int64_t TPointIds::Find(std::int64_t Id) const {
   return It != FSorted.end() && *It == Id ? It - FSorted.begin() : -1;
 }
 
+std::vector<std::int64_t> TPointIds::IdsOf(const std::vector<std::int64_t>& Numbers) const {
+  std::vector<std::int64_t> Ids(Numbers.size());
+  if (FMap.empty()) {
+    for (size_t i = 0; i < Numbers.size(); ++i) Ids[i] = FSorted[static_cast<size_t>(Numbers[i])];
+    return Ids;
+  }
+  // One pass over the map for the few numbers asked for.
+  for (const auto& [Id, Number] : FMap)
+    for (size_t i = 0; i < Numbers.size(); ++i)
+      if (Numbers[i] == Number) Ids[i] = Id;
+  return Ids;
+}
+
+namespace {
+std::string Counted(long long N, const char* Word) {
+  return std::to_string(N) + ' ' + Word + (N == 1 ? "" : "s");
+}
+// ", ..." after the ones shown when there were more.
+std::string More(long long N) { return N > TDropReport::Shown ? ", ...\n" : "\n"; }
+}  // namespace
+
+void TDropReport::Write(std::ostream& Out, const TDropWords& Words, const TPointIds& Ids,
+                        int Vertices) const {
+  if (FDropped > 0) {
+    Out << Counted(FDropped, "triangle") << " dropped as degenerate after merging: " << Words.Face
+        << (FDropped == 1 ? "" : "s");
+    for (size_t i = 0; i < FDroppedFaces.size(); ++i) Out << (i ? ", " : " ") << FDroppedFaces[i];
+    Out << More(FDropped);
+  }
+  // Each vertex's first point in point order; a later point with that vertex was merged
+  // into it.
+  const size_t Points = Ids.Count();
+  THugeVector<std::int64_t> FirstOf(static_cast<size_t>(Vertices) + 1, -1);
+  long long Merged = 0, Unused = 0;
+  std::vector<std::int64_t> MergedShown, UnusedShown;
+  for (size_t p = 0; p < Points; ++p) {
+    const std::int32_t V = p < FVertexOf.size() ? FVertexOf[p] : 0;
+    const auto P = static_cast<std::int64_t>(p);
+    if (V == 0) {
+      if (++Unused <= Shown) UnusedShown.push_back(P);
+    } else if (FirstOf[static_cast<size_t>(V)] < 0) {
+      FirstOf[static_cast<size_t>(V)] = P;
+    } else if (++Merged <= Shown) {
+      MergedShown.insert(MergedShown.end(), {P, FirstOf[static_cast<size_t>(V)]});
+    }
+  }
+  if (Merged > 0) {
+    const std::vector<std::int64_t> Id = Ids.IdsOf(MergedShown);
+    Out << Counted(Merged, Words.Point) << " merged with another within "
+        << conv::CoincidenceTolerance << ':';
+    for (size_t i = 0; i < Id.size(); i += 2)
+      Out << (i ? ", " : " ") << Id[i] << " with " << Id[i + 1];
+    Out << More(Merged);
+  }
+  if (Unused > 0) {
+    const std::vector<std::int64_t> Id = Ids.IdsOf(UnusedShown);
+    Out << Counted(Unused, Words.Point) << ' ' << Words.NotUsedWhen << " left out:";
+    for (size_t i = 0; i < Id.size(); ++i) Out << (i ? ", " : " ") << Id[i];
+    Out << More(Unused);
+  }
+}
+
+std::string HeaderNameOfText(std::string_view Text) {
+  std::string Name;
+  const auto Byte = [&](size_t i) { return static_cast<unsigned char>(Text[i]); };
+  const auto Continues = [&](size_t i) { return i < Text.size() && (Byte(i) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < Text.size() && Name.size() < kvx::NameSize - 1;) {
+    unsigned Code = Byte(i);
+    size_t Length = 1;
+    if (Code >= 0xC0 && Code < 0xF8) {
+      // A lead byte: as many continuation bytes as it announces, if they are there.
+      const size_t Want = Code < 0xE0 ? 2 : Code < 0xF0 ? 3 : 4;
+      while (Length < Want && Continues(i + Length)) ++Length;
+      if (Length == Want) {
+        Code &= 0x3Fu >> (Want - 1);
+        for (size_t k = 1; k < Want; ++k) Code = Code << 6 | (Byte(i + k) & 0x3F);
+      } else {
+        Length = 1;  // not UTF-8: the byte as Latin-1
+      }
+    }
+    // A zero would end the name early; above 0xFF the header has no such character.
+    Name += Code == 0 || Code > 0xFF ? '?' : static_cast<char>(Code);
+    i += Length;
+  }
+  return Name;
+}
+
+void NameModel(conv::TKelvaneTINModel& Model, const std::string& Name, std::ostream& Out) {
+  Model.ModelName = HeaderNameOfText(Name);
+  const std::string Kept =
+      HeaderChars(Model.ModelName.data(), static_cast<int>(Model.ModelName.size()));
+  if (Kept != Name)
+    Out << "Name \"" << Name << "\" kept as \"" << Kept << "\" (the model file holds "
+        << kvx::NameSize - 1 << " Latin-1 characters)\n";
+}
+
 void SetUpMerge(conv::TKelvaneTINModel& Model, const conv::TPosition* Points, size_t Count,
                 std::int64_t Faces) {
   double MinY = 1e99, MinX = 1e99, MaxY = -1e99, MaxX = -1e99;
@@ -129,8 +226,7 @@ void SetUpMerge(conv::TKelvaneTINModel& Model, const conv::TPosition* Points, si
                             MinX);
 }
 
-int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners) {
-  std::int32_t V[3];
+int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners, std::int32_t* V) {
   Model.Vertices.AddVertices(Corners, 3, V);
   const int Before = Model.Triangles.Count();
   Model.Triangles.AddTriangle(V[0], V[1], V[2]);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,8 @@ class TPointIds {
   // The number of Id, or -1.
   std::int64_t Find(std::int64_t Id) const;
   size_t Count() const { return FCount; }
+  // The ids of point numbers Numbers (each below Count()), in the same order.
+  std::vector<std::int64_t> IdsOf(const std::vector<std::int64_t>& Numbers) const;
 
  private:
   // On huge pages: a large surface's ids would otherwise cost a page fault per 4 KB.
@@ -92,6 +95,14 @@ class TPointIds {
   std::unordered_map<std::int64_t, std::int64_t> FMap;
   size_t FCount = 0;
 };
+
+// The header's name for a name given as UTF-8: Latin-1 bytes (the header's character
+// set), a character outside it as '?', cut to kvx::NameSize - 1 characters (the field
+// keeps a terminating zero). Bytes that are not UTF-8 are taken as Latin-1 characters.
+std::string HeaderNameOfText(std::string_view Text);
+// Names the model after a surface or mesh (UTF-8), as the header can hold it; a note
+// when it cannot hold the name as it is.
+void NameModel(conv::TKelvaneTINModel& Model, const std::string& Name, std::ostream& Out);
 
 // The points' plan extents and the merge index's set-up for Faces faces.
 void SetUpMerge(conv::TKelvaneTINModel& Model, const conv::TPosition* Points, size_t Count,
@@ -101,8 +112,51 @@ inline void SetUpMerge(conv::TKelvaneTINModel& Model, const std::vector<conv::TP
   SetUpMerge(Model, Points.data(), Points.size(), Faces);
 }
 // Merges the three corners of a face and adds its triangle (none when two corners merge);
-// the triangle's number, or 0.
-int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners);
+// the triangle's number, or 0. Vertices receives the corners' vertex numbers.
+int AddFace(conv::TKelvaneTINModel& Model, const conv::TPosition* Corners, std::int32_t* Vertices);
+
+// The words a format uses for its faces and points, in the notes of TDropReport.
+struct TDropWords {
+  const char* Face;         // "face"
+  const char* Point;        // "point"
+  const char* NotUsedWhen;  // "that no visible face uses"
+};
+
+// What a reading of points and faces loses or joins without an error, for notes after
+// the model is built: faces that became no triangle (two corners one vertex after the
+// merge), points merged with another point's vertex, points no face used. Scripts and
+// users would otherwise see a model with fewer faces or points than the file and no
+// reason. Holds a vertex number per point: four bytes a point.
+class TDropReport {
+ public:
+  // Room for Count points (more may come).
+  void SetPoints(size_t Count) {
+    if (Count > FVertexOf.size()) FVertexOf.resize(Count, 0);
+  }
+  // Face (numbered as the format numbers it) with corners at point numbers Points
+  // (0-based) went to the merge, its corners became Vertices and it became Triangle
+  // (0 for none).
+  void Face(std::int64_t Face, const std::int64_t* Points, const std::int32_t* Vertices,
+            int Triangle) {
+    for (int k = 0; k < 3; ++k) {
+      const auto P = static_cast<size_t>(Points[k]);
+      if (P >= FVertexOf.size()) FVertexOf.resize(std::max(P + 1, FVertexOf.size() * 2), 0);
+      if (FVertexOf[P] == 0) FVertexOf[P] = Vertices[k];
+    }
+    if (Triangle == 0 && ++FDropped <= Shown) FDroppedFaces.push_back(Face);
+  }
+  // One line for each kind of loss there was, naming the first few ids: Ids gives the
+  // points' ids (and how many there were), Vertices is the model's vertex count.
+  void Write(std::ostream& Out, const TDropWords& Words, const TPointIds& Ids, int Vertices) const;
+
+  static constexpr int Shown = 5;
+
+ private:
+  THugeVector<std::int32_t> FVertexOf;  // per point number: the vertex of its first use, or 0
+  long long FDropped = 0;
+  std::vector<std::int64_t> FDroppedFaces;
+};
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // An integer of at most 18 digits with an optional sign, the whole of [First, Last).
 bool ParseInteger(const char* First, const char* Last, std::int64_t& Value);
 // Splits [P, End) at white space into at most Max fields; the count of fields found, or

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,14 @@ constexpr int ShownDisagreements = 5;
 // holds an unfinished one whole and scans it again for every block that extends it, so
 // an unbounded one would cost memory and time beyond any model.
 constexpr std::int64_t LongestMarkup = std::int64_t{16} << 20;
+// The deepest nesting of elements accepted. A surface's points sit six deep; expat keeps
+// every open element, so unbounded nesting costs memory beyond any model (about 50 times
+// the text's size).
+constexpr int DeepestNesting = 256;
+// Surface names kept for the notes, and their bytes: enough for any real file, bounded
+// for a hostile one (a name may be megabytes long).
+constexpr size_t KeptSurfaceNames = 100;
+constexpr size_t KeptSurfaceNameBytes = size_t{1} << 20;
 
 // The three fields of a P or F text (or of an n attribute); false for another count.
 bool ThreeFields(std::string_view Text, const char* (&First)[3], const char* (&Last)[3]) {
@@ -68,6 +77,7 @@ class TLandXMLReader {
   }
   static void OnEnd(void* Self, const XML_Char* Name) {
     static_cast<TLandXMLReader*>(Self)->Progress();
+    --static_cast<TLandXMLReader*>(Self)->FDepth;
     static_cast<TLandXMLReader*>(Self)->End(LocalName(Name));
   }
   static void OnOther(void* Self, const XML_Char*, int) {
@@ -96,6 +106,7 @@ class TLandXMLReader {
   // Keeps the first error (with the current line) and stops the parser.
   void Fail(const std::string& What);
   void ReportNeighbours();
+  void ReportSurfaces();
   std::string Where() const {
     return FName + " line " + std::to_string(XML_GetCurrentLineNumber(FParser)) + ": ";
   }
@@ -107,9 +118,15 @@ class TLandXMLReader {
   XML_Parser FParser = nullptr;
   std::string FError;
   std::int64_t FLastEvent = 0;
+  int FDepth = 0;
 
-  // Surfaces: their names, in order, and the chosen one's state.
+  // TIN surfaces: how many, the first names in order, which one was taken, and the
+  // chosen one's state.
+  long long FTINSurfaces = 0;
   std::vector<std::string> FSurfaces;
+  size_t FSurfaceNameBytes = 0;
+  long long FTakenSurface = -1;
+  std::string FTakenName;
   std::string FSurfaceName;
   int FSurfaceDepth = 0;
   bool FInSurface = false, FActive = false, FTaken = false;
@@ -122,6 +139,8 @@ class TLandXMLReader {
   interchange::TPointIds FIds;
   THugeVector<std::int32_t> FFaceTriangle;
   long long FInvisible = 0;
+  interchange::TDropReport FDrops;
+  std::string FDropNotes;  // written when the surface ends, while the point ids are known
   struct TStatedNeighbours {
     std::int64_t Face;
     std::int64_t N[3];
@@ -143,6 +162,9 @@ void TLandXMLReader::Fail(const std::string& What) {
 }
 
 void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
+  if (++FDepth > DeepestNesting)
+    return Fail("expected elements nested at most " + std::to_string(DeepestNesting) +
+                " deep, found deeper nesting");
   if (FInSurface) ++FSurfaceDepth;
   if (std::strcmp(Name, "Surface") == 0 && !FInSurface) {
     FInSurface = true;
@@ -152,10 +174,19 @@ void TLandXMLReader::Start(const char* Name, const XML_Char** Attrs) {
   } else if (std::strcmp(Name, "Definition") == 0 && FInSurface) {
     const char* Type = Attribute(Attrs, "surfType");
     if (!Type || std::strcmp(Type, "TIN") != 0) return;
-    if (FTaken) return;
-    // The names are listed only when none is the one wanted.
-    FSurfaces.push_back(FSurfaceName);
-    if (FWanted.empty() || FWanted == FSurfaceName) FActive = FTaken = true;
+    // Names are kept from the first on, so that the n-th kept is the n-th surface.
+    if (FSurfaces.size() == static_cast<size_t>(FTINSurfaces) &&
+        FSurfaces.size() < KeptSurfaceNames &&
+        FSurfaceNameBytes + FSurfaceName.size() <= KeptSurfaceNameBytes) {
+      FSurfaces.push_back(FSurfaceName);
+      FSurfaceNameBytes += FSurfaceName.size();
+    }
+    if (!FTaken && (FWanted.empty() || FWanted == FSurfaceName)) {
+      FActive = FTaken = true;
+      FTakenSurface = FTINSurfaces;
+      FTakenName = FSurfaceName;
+    }
+    ++FTINSurfaces;
   } else if (FActive && std::strcmp(Name, "P") == 0) {
     const char* Id = Attribute(Attrs, "id");
     if (!Id || !ParseInteger(Id, Id + std::strlen(Id), FPointId))
@@ -227,11 +258,12 @@ void TLandXMLReader::EndFace() {
     return;
   }
   TPosition Corner[3];
+  std::int64_t Point[3];
   for (int k = 0; k < 3; ++k) {
-    const std::int64_t P = FIds.Find(Id[k]);
-    if (P < 0)
+    Point[k] = FIds.Find(Id[k]);
+    if (Point[k] < 0)
       return Fail("face refers to point " + std::to_string(Id[k]) + ", which does not exist");
-    Corner[k] = FPoints[static_cast<size_t>(P)];
+    Corner[k] = FPoints[static_cast<size_t>(Point[k])];
   }
   // A mesh has about twice as many faces as points.
   const size_t Expected = 2 * FPoints.size();
@@ -240,8 +272,11 @@ void TLandXMLReader::EndFace() {
                             static_cast<std::int64_t>(Expected));
     // Space for the faces expected, so that the lists are not copied as they grow.
     FFaceTriangle.reserve(Expected);
+    FDrops.SetPoints(FPoints.size());
   }
-  FFaceTriangle.push_back(interchange::AddFace(*FModel, Corner));
+  std::int32_t Vertex[3];
+  FFaceTriangle.push_back(interchange::AddFace(*FModel, Corner, Vertex));
+  FDrops.Face(static_cast<std::int64_t>(FFaceTriangle.size()), Point, Vertex, FFaceTriangle.back());
   if (FHasNeighbours && FStated.capacity() == 0) FStated.reserve(Expected);
   if (FHasNeighbours)
     FStated.push_back({static_cast<std::int64_t>(FFaceTriangle.size()),
@@ -251,9 +286,29 @@ void TLandXMLReader::EndFace() {
 void TLandXMLReader::EndSurface() {
   FActive = false;
   if (FFaceTriangle.empty()) return Fail("surface \"" + FSurfaceName + "\" has no faces");
+  std::ostringstream Notes;
+  FDrops.Write(Notes, {"face", "point", "that no visible face uses"}, FIds,
+               FModel->Vertices.Count());
+  FDropNotes = Notes.str();
+  FDrops = interchange::TDropReport();
   // The points are no longer needed; the model holds its vertices.
   THugeVector<TPosition>().swap(FPoints);
   FIds = interchange::TPointIds();
+}
+
+// The other TIN surfaces, by name, and how to choose one.
+void TLandXMLReader::ReportSurfaces() {
+  const long long Others = FTINSurfaces - 1;
+  if (Others == 0) return;
+  FOut << Others << " other TIN surface" << (Others == 1 ? "" : "s") << " not read:";
+  bool First = true;
+  for (size_t i = 0; i < FSurfaces.size(); ++i) {
+    if (static_cast<long long>(i) == FTakenSurface) continue;
+    FOut << (First ? " \"" : ", \"") << FSurfaces[i] << '"';
+    First = false;
+  }
+  if (FTINSurfaces > static_cast<long long>(FSurfaces.size())) FOut << ", ...";
+  FOut << "; choose one with --surface NAME\n";
 }
 
 // Compares each stated neighbour with the model's, where both faces became triangles.
@@ -324,11 +379,12 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
     if (N == 0) break;
   }
   if (!FTaken) {
-    if (FWanted.empty() || FSurfaces.empty()) {
+    if (FWanted.empty() || FTINSurfaces == 0) {
       FOut << FName << ": no TIN surface found; nothing written\n";
     } else {
       FOut << FName << ": no TIN surface named \"" << FWanted << "\"; the surfaces are:\n";
       for (const std::string& S : FSurfaces) FOut << "  \"" << S << "\"\n";
+      if (FTINSurfaces > static_cast<long long>(FSurfaces.size())) FOut << "  ...\n";
     }
     return nullptr;
   }
@@ -336,6 +392,9 @@ std::unique_ptr<conv::TKelvaneTINModel> TLandXMLReader::Run(TByteSource& Source)
   FModel->Units = FUnits;
   if (FInvisible > 0)
     FOut << FInvisible << " invisible face" << (FInvisible == 1 ? "" : "s") << " left out\n";
+  FOut << FDropNotes;
+  ReportSurfaces();
+  interchange::NameModel(*FModel, FTakenName, FOut);
   if (!FUnknownUnit.empty())
     FOut << "Unit \"" << FUnknownUnit << "\" has no code in the model file; Metres recorded\n";
   FModel = FinishModel(std::move(FModel), FName, FOut);

@@ -22,6 +22,7 @@ constexpr int MostFields = 8;
 struct TElement {
   std::int64_t Node[3];
   std::int64_t Line;
+  std::int64_t Id;
 };
 
 // An element card of another shape: E, a digit, then letters (E4Q, E6T, E2L...).
@@ -54,6 +55,8 @@ class TMesh2DMReader {
   interchange::TPointIds FIds;
   std::vector<TElement> FElements;
   std::vector<std::pair<std::string, long long>> FOthers;  // in order of first appearance
+  std::string FMeshName;
+  bool FNamed = false;
 };
 
 bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
@@ -76,9 +79,8 @@ bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
     if (!FIds.Add(Id)) return Fail("node " + std::to_string(Id) + " is defined twice");
     FNodes.push_back(TPosition{V[1], V[0], V[2]});
   } else if (Card == "E3T") {
-    TElement E{{0, 0, 0}, FLine};
-    std::int64_t Id;
-    bool Ok = N >= 5 && ParseInteger(First[1], Last[1], Id);
+    TElement E{{0, 0, 0}, FLine, 0};
+    bool Ok = N >= 5 && ParseInteger(First[1], Last[1], E.Id);
     for (int k = 0; Ok && k < 3; ++k) Ok = ParseInteger(First[2 + k], Last[2 + k], E.Node[k]);
     if (!Ok) return Fail("expected E3T id n1 n2 n3");
     FElements.push_back(E);
@@ -87,8 +89,17 @@ bool TMesh2DMReader::ReadLine(const char* P, const char* End) {
                            [&](const auto& O) { return O.first == Card; });
     if (It == FOthers.end()) It = FOthers.insert(FOthers.end(), {Card, 0});
     ++It->second;
+  } else if (Card == "MESHNAME" && !FNamed) {
+    // The rest of the line, without the quotes around it: the name may hold blanks.
+    const char* From = Last[0];
+    const char* To = End;
+    while (From < To && interchange::IsBlank(*From)) ++From;
+    while (To > From && interchange::IsBlank(To[-1])) --To;
+    if (To - From >= 2 && *From == '"' && To[-1] == '"') ++From, --To;
+    FMeshName.assign(From, To);
+    FNamed = true;
   }
-  // Other cards (NS, MESHNAME, NUM_MATERIALS_PER_ELEM, BEGPARAMDEF...) carry nothing the
+  // Other cards (NS, NUM_MATERIALS_PER_ELEM, BEGPARAMDEF...) carry nothing the
   // model holds.
   return true;
 }
@@ -131,22 +142,29 @@ std::unique_ptr<conv::TKelvaneTINModel> TMesh2DMReader::Run(TByteSource& Source)
     FOut << Count << ' ' << Card << " element" << (Count == 1 ? "" : "s")
          << " not read: only triangles are\n";
   auto Model = std::make_unique<conv::TKelvaneTINModel>();
+  interchange::NameModel(*Model, FMeshName, FOut);
   interchange::SetUpMerge(*Model, FNodes, static_cast<std::int64_t>(FElements.size()));
+  interchange::TDropReport Drops;
+  Drops.SetPoints(FNodes.size());
   for (const TElement& E : FElements) {
     TPosition Corner[3];
+    std::int64_t At[3];
     for (int k = 0; k < 3; ++k) {
-      const std::int64_t At = FIds.Find(E.Node[k]);
-      if (At < 0) {
+      At[k] = FIds.Find(E.Node[k]);
+      if (At[k] < 0) {
         FLine = E.Line;
         return Refuse("element names node " + std::to_string(E.Node[k]) + ", which does not exist");
       }
-      Corner[k] = FNodes[static_cast<size_t>(At)];
+      Corner[k] = FNodes[static_cast<size_t>(At[k])];
     }
-    interchange::AddFace(*Model, Corner);
+    std::int32_t Vertex[3];
+    const int Triangle = interchange::AddFace(*Model, Corner, Vertex);
+    Drops.Face(E.Id, At, Vertex, Triangle);
   }
   std::vector<TElement>().swap(FElements);
   std::vector<TPosition>().swap(FNodes);
   Model->Vertices.ReleaseIndex();
+  Drops.Write(FOut, {"element", "node", "that no triangle uses"}, FIds, Model->Vertices.Count());
   return FinishModel(std::move(Model), FName, FOut);
 }
 

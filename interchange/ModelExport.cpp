@@ -34,12 +34,11 @@ bool SameText(std::string_view A, std::string_view B) {
          });
 }
 
-// The model's name as UTF-8 (the header holds Latin-1), or a stand-in when it is empty:
-// both formats want a name.
+// The model's name as UTF-8 (the header holds Latin-1). An unnamed model stays unnamed
+// (an empty name, no MESHNAME): the converter takes the name back into the header.
 std::string SurfaceName(const TKelvaneTINModel& Model) {
   const TKVXFileHeader& H = Model.Header();
-  const std::string Name = HeaderChars(H.DTMModelInternalName, sizeof H.DTMModelInternalName);
-  return Name.empty() ? "Surface" : Name;
+  return HeaderChars(H.DTMModelInternalName, sizeof H.DTMModelInternalName);
 }
 
 // <Units> from the header's coordinate unit code (1 metres, 2 feet, 3 US survey feet);
@@ -154,7 +153,8 @@ void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t) {
   for (char& C : Name)
     if (C == '"' || static_cast<unsigned char>(C) < 0x20) C = ' ';
   TTextWriter W(Stream);
-  W << "MESH2D\nMESHNAME \"" << Name << "\"\n";
+  W << "MESH2D\n";
+  if (!Name.empty()) W << "MESHNAME \"" << Name << "\"\n";
   const TTriVertices& Vertices = Model.Vertices();
   for (int i = 0; i < Vertices.Count(); ++i) {
     const TTriVertex* V = Vertices.Vertex(i);

@@ -2,6 +2,7 @@
 // clear refusal (nothing written, an existing output untouched) for each error.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ const std::string Points =
     "<P id=\"40\">10 10 4</P>\n<P id=\"7\">0 0 1</P>\n<P id=\"-3\">0 10 2</P>\n"
     "<P id=\"1000000000000\">10 0 3</P>\n";
 const std::string Faces = "<F>7 -3 1000000000000</F>\n<F>40 -3 1000000000000</F>\n";
+
+// Model bytes with the header's name field cleared: a surface's name becomes the model's
+// name, which the corner text has none of.
+std::string Unnamed(std::string Bytes) {
+  const size_t At = offsetof(TKVXFileHeader, DTMModelInternalName);
+  if (Bytes.size() >= At + kvx::NameSize) Bytes.replace(At, kvx::NameSize, kvx::NameSize, '\0');
+  return Bytes;
+}
+
+std::string Repeated(const std::string& Text, int Times) {
+  std::string R;
+  for (int i = 0; i < Times; ++i) R += Text;
+  return R;
+}
 
 }  // namespace
 
@@ -71,7 +86,8 @@ TEST_F(InterchangeRun, SameModelAsTheCornerText) {
        "MESH2D\nND 1 0 0 1\nND 2 10 0 2\nND 3 0 10 3\nND 4 10 10 4\n"
        "E3T\t1\t1\t2\t3\t1\nE3T 2 4 2 3 1\n"},
   };
-  for (const Case& C : Cases) EXPECT_EQ(ModelOf("in.dat", C.Text), FromText) << C.Name << Output;
+  for (const Case& C : Cases)
+    EXPECT_EQ(Unnamed(ModelOf("in.dat", C.Text)), FromText) << C.Name << Output;
 }
 
 TEST_F(InterchangeRun, AwkwardCasesAndTheirCounts) {
@@ -169,7 +185,7 @@ TEST_F(InterchangeRun, NeighbourAttributesAreCheckedNotTrusted) {
       "<F n=\"1 0 9\">7 -3 1000000000000</F>\n<F n=\"0 0 0\">40 -3 "
       "1000000000000</F>\n";
   const std::string FromBad = ModelOf("in.xml", LandXML(Surface("G", Points, Bad)));
-  EXPECT_EQ(FromBad, ModelOf("in.txt", Corners));  // the model's own links are written
+  EXPECT_EQ(Unnamed(FromBad), ModelOf("in.txt", Corners));  // the model's own links are written
   ASSERT_EQ(Run({(Dir / "in.xml").string(), (Dir / "model.kvx").string()}), 0);
   const std::vector<std::string> L = Lines();
   ASSERT_GE(L.size(), 6u) << Output;
@@ -216,6 +232,10 @@ TEST_F(InterchangeRun, ErrorsNameTheLineAndWriteNothing) {
       // Expat would hold such a tag whole and scan it again for every block it reads.
       {LandXML(Surface(std::string(17 << 20, 'n'), P, "<F>1 2 3</F>\n")),
        " line 4: expected markup of at most 16 MB, found a longer tag or comment"},
+      // Expat keeps every open element: nesting without end would cost memory without end.
+      // The root is on line 2, the 256th <a> (257 deep) on line 258.
+      {"<?xml version=\"1.0\"?>\n<LandXML>\n" + Repeated("<a>\n", 100000),
+       " line 258: expected elements nested at most 256 deep, found deeper nesting"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1 1\nE3T 1 1 2 3 1\n",
        " line 4: element names node 3, which does not exist"},
       {"MESH2D\nND 1 0 0 1\nND 2 0 1e999 1\n", " line 3: expected ND id x y z"},
@@ -236,6 +256,125 @@ TEST_F(InterchangeRun, ErrorsNameTheLineAndWriteNothing) {
   }
 }
 
+TEST_F(InterchangeRun, NestingWithinTheBoundIsRead) {
+  const std::string Deep =
+      LandXML(Repeated("<a>", 240) + Surface("G", Points, Faces) + Repeated("</a>", 240));
+  EXPECT_EQ(Unnamed(ModelOf("in.xml", Deep)), ModelOf("in.txt", Corners)) << Output;
+}
+
+// What a reading loses or joins without an error is reported, naming the first few ids:
+// faces that merging made degenerate, points merged, points no face uses, and the other
+// TIN surfaces with how to choose one.
+TEST_F(InterchangeRun, WhatAReadingDropsIsReported) {
+  // Point 5 lies within 0.001 of point 3: face 2 takes 3's vertex, face 3 loses a side.
+  const std::string Dropping = Surface("first",
+                                       "<P id=\"1\">0 0 1</P><P id=\"2\">0 10 2</P>"
+                                       "<P id=\"3\">10 0 3</P><P id=\"4\">10 10 4</P>"
+                                       "<P id=\"5\">10 0.0005 3</P><P id=\"6\">50 50 9</P>\n",
+                                       "<F>1 2 3</F><F>4 2 5</F><F>3 5 4</F>\n");
+  const std::string Others = Surface("second", Points, Faces) + Surface("third", Points, Faces);
+  // Nodes out of order (their ids looked up through a map), seven unused.
+  const std::string Mesh =
+      "MESH2D\nMESHNAME \"Existing ground\"\nND 9 10 0 3\nND 5 0 0 1\nND 2 0 10 2\n"
+      "ND 8 10 10 4\nND 7 10.0004 0 3\n" +
+      std::string(
+          "ND 106 1 1 1\nND 105 1 1 1\nND 104 1 1 1\nND 103 1 1 1\nND 102 1 1 1\n"
+          "ND 101 1 1 1\nND 100 1 1 1\n") +
+      "E3T 1 5 2 9 1\nE3T 2 8 2 7 1\nE3T 3 9 7 8 1\nE3T 4 5 5 2 1\nE4Q 5 5 2 8 9 1\n";
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Options;
+    std::vector<std::string> Notes;  // between the title and the line of triangles written
+    std::string ModelName;
+  } Cases[] = {
+      {"LandXML, the first of three surfaces",
+       LandXML(Dropping + Others),
+       {},
+       {"1 triangle dropped as degenerate after merging: face 3",
+        "1 point merged with another within 0.001: 5 with 3",
+        "1 point that no visible face uses left out: 6",
+        "2 other TIN surfaces not read: \"second\", \"third\"; choose one with --surface NAME"},
+       "first"},
+      {"LandXML, the surface chosen",
+       LandXML(Surface("second", Points, Faces) + Dropping + Surface("third", Points, Faces)),
+       {"--surface", "first"},
+       {"1 triangle dropped as degenerate after merging: face 3",
+        "1 point merged with another within 0.001: 5 with 3",
+        "1 point that no visible face uses left out: 6",
+        "2 other TIN surfaces not read: \"second\", \"third\"; choose one with --surface NAME"},
+       "first"},
+      {"LandXML, nothing lost", LandXML(Surface("G", Points, Faces)), {}, {}, "G"},
+      {"2DM",
+       Mesh,
+       {},
+       {"1 E4Q element not read: only triangles are",
+        "2 triangles dropped as degenerate after merging: elements 3, 4",
+        "1 node merged with another within 0.001: 7 with 9",
+        "7 nodes that no triangle uses left out: 106, 105, 104, 103, 102, ..."},
+       "Existing ground"},
+      {"2DM without a name",
+       "MESH2D\nND 1 0 0 1\nND 2 10 0 2\nND 3 0 10 3\nE3T 1 1 2 3 1\n",
+       {},
+       {},
+       ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(ModelOf("in.dat", C.Text, C.Options).empty()) << Output;
+    std::vector<std::string> L = Lines();
+    ASSERT_GE(L.size(), 2u) << Output;
+    EXPECT_EQ(std::vector<std::string>(L.begin() + 1, L.end() - 1), C.Notes) << Output;
+    EXPECT_EQ(kvx::HeaderName(HeaderOf((Dir / "model.kvx").string())), C.ModelName);
+
+    // Quiet stays quiet on success; the summary adds its line after the notes.
+    std::vector<std::string> Quiet = C.Options;
+    Quiet.push_back("-q");
+    ASSERT_FALSE(ModelOf("in.dat", C.Text, Quiet).empty());
+    EXPECT_EQ(Output, "");
+    std::vector<std::string> Summary = C.Options;
+    Summary.push_back("-v");
+    ASSERT_FALSE(ModelOf("in.dat", C.Text, Summary).empty());
+    L.push_back(Lines().back());
+    EXPECT_EQ(Lines(), L);
+  }
+}
+
+// The name goes into the header as Latin-1 (what the header holds), cut to its field;
+// a name that does not fit as it is gets a note.
+TEST_F(InterchangeRun, TheSurfaceNameIsCutToTheField) {
+  // "Gelände" (UTF-8 a-umlaut), a CJK character, then more than the field holds.
+  const std::string Name = "Gel\xC3\xA4nde \xE6\x9D\xB1 " + std::string(40, 'x');
+  ASSERT_FALSE(ModelOf("in.xml", LandXML(Surface(Name, Points, Faces))).empty()) << Output;
+  const std::string Kept = "Gel\xE4nde ? " + std::string(31 - 10, 'x');
+  EXPECT_EQ(kvx::HeaderName(HeaderOf((Dir / "model.kvx").string())), Kept);
+  EXPECT_NE(
+      Output.find("Name \"" + Name + "\" kept as \"Gel\xC3\xA4nde ? " + std::string(31 - 10, 'x') +
+                  "\" (the model file holds 31 Latin-1 characters)\n"),
+      std::string::npos)
+      << Output;
+}
+
+TEST(HeaderNameOfText, LatinOneCutToTheField) {
+  struct Case {
+    std::string Text, Name;
+  } Cases[] = {
+      {"", ""},
+      {"Existing ground", "Existing ground"},
+      {"caf\xC3\xA9", "caf\xE9"},  // two-byte UTF-8 within Latin-1
+      {"\xE2\x82\xAC"
+       "5",
+       "?5"},                             // the euro sign is not Latin-1
+      {"\xF0\x9F\x97\xBA map", "? map"},  // four bytes, one character
+      {"caf\xE9", "caf\xE9"},             // not UTF-8: taken as Latin-1
+      {"\xC3", "\xC3"},                   // a lead byte cut short
+      {"a\xC0\x80z", "a?z"},              // an encoded zero would end the name
+      {std::string(40, 'n'), std::string(31, 'n')},
+      {std::string(30, 'n') + "\xC3\xA9\xC3\xA9", std::string(30, 'n') + "\xE9"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(interchange::HeaderNameOfText(C.Text), C.Name) << C.Text;
+}
+
 TEST_F(InterchangeRun, UnknownSurfaceListsTheSurfaces) {
   const std::string In =
       Write("in.xml", LandXML(Surface("one", Points, Faces) + Surface("two", Points, Faces)));
@@ -249,6 +388,27 @@ TEST_F(InterchangeRun, UnknownSurfaceListsTheSurfaces) {
   EXPECT_EQ(Run({Write("in.txt", Corners), "--surface", "one"}), 1);
   EXPECT_EQ(Lines().back(), "--surface applies to LandXML input only; " +
                                 (Dir / "in.txt").string() + " is not LandXML");
+}
+
+// A file may hold any number of surfaces: the notes name the first hundred.
+TEST_F(InterchangeRun, ManySurfacesAreNamedUpToAHundred) {
+  std::string Empty, Names;
+  for (int i = 1; i <= 120; ++i) {
+    const std::string Name = "s" + std::to_string(i);
+    Empty += "<Surface name=\"" + Name + "\"><Definition surfType=\"TIN\"/></Surface>\n";
+    if (i < 100) Names += ", \"" + Name + "\"";
+  }
+  ASSERT_FALSE(ModelOf("in.xml", LandXML(Surface("G", Points, Faces) + Empty)).empty()) << Output;
+  EXPECT_EQ(Lines()[1], "120 other TIN surfaces not read:" + Names.substr(1) +
+                            ", ...; choose one with --surface NAME");
+
+  const std::string In = Write("in.xml", LandXML(Empty));
+  EXPECT_EQ(Run({In, "--surface", "s121"}), 1);
+  const std::vector<std::string> L = Lines();
+  ASSERT_EQ(L.size(), 103u) << Output;
+  EXPECT_EQ(L[2], "  \"s1\"");
+  EXPECT_EQ(L[101], "  \"s100\"");
+  EXPECT_EQ(L[102], "  ...");
 }
 
 TEST_F(InterchangeRun, BuildsFromAFileForOtherCallers) {

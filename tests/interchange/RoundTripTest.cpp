@@ -126,3 +126,34 @@ TEST(InterchangeRoundTrip, EachFormatGivesTheSameModelBack) {
     EXPECT_EQ(Model->Vertices.Count(), Loaded.Vertices().Count());
   }
 }
+
+// A surface's name becomes the model's name, and an export writes it back: converting
+// the export again gives the same name. An unnamed model stays unnamed (above).
+TEST(InterchangeRoundTrip, TheSurfaceNameComesBack) {
+  TTempDir Dir;
+  const std::string Name = "Existing ground \xC3\xA9";  // UTF-8 e-acute
+  const std::string Xml = Dir.File("named.xml"), First = Dir.File("named.kvx");
+  WriteFileText(Xml,
+                "<?xml version=\"1.0\"?>\n<LandXML><Surfaces><Surface name=\"" + Name +
+                    "\"><Definition surfType=\"TIN\"><Pnts><P id=\"1\">4212345 512345 10</P>"
+                    "<P id=\"2\">4212345 512355 11</P><P id=\"3\">4212355 512345 12</P></Pnts>"
+                    "<Faces><F>1 2 3</F></Faces></Definition></Surface></Surfaces></LandXML>\n");
+  std::string Said;
+  ASSERT_EQ(Convert(Xml, First, Said), 0) << Said;
+  TKelvaneTINModel Loaded;
+  {
+    TFileStream S(First, TFileStream::fmOpenRead);
+    Loaded.LoadFromStream(S);
+  }
+  EXPECT_EQ(Loaded.ModelName(), "Existing ground \xE9");  // the header holds Latin-1
+  for (const TExportFormatInfo& F : ExportFormats()) {
+    if (!F.WholeModel) continue;
+    SCOPED_TRACE(F.Name);
+    const std::string Exported = Dir.File(std::string("named") + F.Extension);
+    const std::string Again = Dir.File(std::string("again-") + F.Name + ".kvx");
+    ExportModel(Loaded, F.Format, Exported);
+    EXPECT_NE(ReadFileText(Exported).find(Name), std::string::npos);
+    ASSERT_EQ(Convert(Exported, Again, Said), 0) << Said;
+    EXPECT_EQ(ReadFileText(Again), ReadFileText(First));
+  }
+}
