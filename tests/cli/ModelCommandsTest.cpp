@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,3 +133,28 @@ TEST(KvxModelCommands, AnswerHelpOnStandardOutput) {
 }
 
 }  // namespace
+
+// A hostile model whose vertices are not finite points: kvx info measures what it can
+// (no area for such triangles), kvx export refuses it by the first such vertex, and
+// nothing on disk changes.
+TEST(KvxExport, AModelWithAVertexThatIsNotFiniteIsRefused) {
+  TTempDir Dir;
+  TFixture F = TiltedPair();
+  for (auto& V : F.Vertices) V = {NAN, NAN, NAN};
+  const std::string Model = Dir.File("nan.kvx"), Old = Dir.File("old.xml");
+  WriteFileBytes(Model, F.Bytes());
+  WriteFileText(Old, "old contents");
+  const TCliRun Info = RunKvxLine({"info", Model});
+  EXPECT_EQ(Info.Status, 0) << Info.Err;
+  EXPECT_TRUE(Contains(Info.Out, "  2-D (plan)                 NaN\n")) << Info.Out;
+  for (const std::string& Out : {Old, Dir.File("new.2dm")}) {
+    const TCliRun R = RunKvxLine({"export", Model, Out});
+    EXPECT_EQ(R.Status, 1) << Out;
+    EXPECT_TRUE(Contains(R.Err,
+                         "kvx export: Vertex 1 is not a finite point (easting NaN, "
+                         "northing NaN, elevation NaN)"))
+        << R.Err;
+  }
+  EXPECT_EQ(ReadFileText(Old), "old contents");
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("new.2dm")));
+}
