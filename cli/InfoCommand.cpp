@@ -45,7 +45,7 @@ int RunInfo(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
 
   Out << "File: " << FileName << "\n\nHeader:\n";
   THeaderInfoCore Header;
-  Header.ShowHeader(Model.Header());
+  Header.ShowHeader(Model.Header(), NumberText);
   for (const THeaderInfoCore::TRow& R : Header.Rows()) Row(Out, R.Name, R.Value);
 
   const TModelSummary S = SummariseModel(Model);

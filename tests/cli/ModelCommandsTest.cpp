@@ -41,6 +41,26 @@ TEST(KvxInfo, ShowsHeaderCountsExtentsAreasAndElevations) {
     EXPECT_TRUE(Contains(R.Out, Line)) << Line << "in\n" << R.Out;
 }
 
+// kvx info writes the header's doubles and the measured extents as text that reads back
+// to them exactly (the File Header window shows fifteen digits).
+TEST(KvxInfo, RealsReadBackExactly) {
+  TTempDir Dir;
+  TFixture F = TiltedPair();
+  F.OffsetN = 4178563.0123456789;
+  F.OffsetE = 512397.06254321;
+  F.Vertices[0] = {512397.0625, 4178563.25, 100};
+  const std::string Model = Dir.File("pair.kvx");
+  WriteFileBytes(Model, F.Bytes());
+  const TCliRun R = RunKvxLine({"info", Model});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  for (const char* Line : {
+           "  NorthingOffsetValue        4178563.012345679\n",
+           "  EastingOffsetValue         512397.06254321\n",
+           "  Easting                    500000 .. 512397.0625\n",
+       })
+    EXPECT_TRUE(Contains(R.Out, Line)) << Line << "in\n" << R.Out;
+}
+
 TEST(KvxExport, WritesTheFormatTheExtensionOrOptionNames) {
   TTempDir Dir;
   const std::string Model = Dir.File("fan.kvx");
