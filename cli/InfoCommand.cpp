@@ -6,6 +6,7 @@
 #include "HeaderInfoCore.h"
 #include "KvxProgram.h"
 #include "ModelSummary.h"
+#include "NumberText.h"
 
 namespace kvxcli {
 
@@ -22,9 +23,8 @@ void Row(std::ostream& Out, const std::string& Name, const std::string& Value) {
   Out << "  " << std::left << std::setw(26) << Name << ' ' << Value << '\n';
 }
 
-std::string Range(double Min, double Max) {
-  return FormatGeneral(Min) + " .. " + FormatGeneral(Max);
-}
+// Measured values in the text the exports write, so they read back to what the model holds.
+std::string Range(double Min, double Max) { return NumberText(Min) + " .. " + NumberText(Max); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ int RunInfo(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
 
   Out << "File: " << FileName << "\n\nHeader:\n";
   THeaderInfoCore Header;
-  Header.ShowHeader(Model.Header());
+  Header.ShowHeader(Model.Header(), NumberText);
   for (const THeaderInfoCore::TRow& R : Header.Rows()) Row(Out, R.Name, R.Value);
 
   const TModelSummary S = SummariseModel(Model);
@@ -63,8 +63,8 @@ int RunInfo(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     Row(Out, "(no vertices)", "");
   }
   Out << "\nSurface area:\n";
-  Row(Out, "2-D (plan)", FormatGeneral(S.Area2D));
-  Row(Out, "3-D", FormatGeneral(S.Area3D));
+  Row(Out, "2-D (plan)", NumberText(S.Area2D));
+  Row(Out, "3-D", NumberText(S.Area3D));
   return 0;
 }
 

@@ -7,7 +7,8 @@
 // --shuffle  writes the triangles in random order (and rotates their corners)
 // --jitter   moves every written corner by up to 0.0004 in each axis, so repeated corners
 //            differ but stay within the 0.001 merge tolerance of each other
-// --perturb  moves each grid node by up to 30% of the spacing (the same for every use)
+// --perturb  moves each grid node by up to 1/8 of the spacing in each axis (the same for
+//            every use); no triangle folds (needs a spacing of at least 0.05)
 // --round    keeps only the cells inside the ellipse that fills the grid
 // --blank    an empty line after every triangle
 #include <algorithm>
@@ -31,13 +32,29 @@ struct TOptions {
   unsigned Seed = 1;
 };
 
-[[noreturn]] void Usage() {
+// How far --perturb moves a node, in each axis, as a share of the spacing. A triangle of
+// the grid has legs s along an axis or a diagonal, and twice its area is s^2. Moving its
+// corners by at most d*s in each axis changes that by at most (6 d + 8 d^2) s^2 (a
+// diagonal leg against the moves: 4 d, an axis leg: 2 d, the moves against each other:
+// 8 d^2), which stays below s^2 for d up to 0.14. At 1/8 a triangle keeps at least an
+// eighth of its area, with room left for the text's four decimals and --jitter's 0.0004
+// once the spacing is at least MinPerturbSpacing.
+constexpr double PerturbShare = 0.125;
+constexpr double MinPerturbSpacing = 0.05;
+
+[[noreturn]] void Usage(bool Asked = false) {
   std::fputs(
       "Usage: make_terrain OUTPUT [--cells N | --size COLSxROWS] [--spacing S] [--origin E,N]\n"
       "                    [--shuffle] [--jitter] [--perturb] [--round] [--blank] [--seed N]\n"
-      "A grid of N x N cells gives 2 N^2 triangles (--cells 1000: 2,000,000).\n",
-      stderr);
-  std::exit(2);
+      "A grid of N x N cells gives 2 N^2 triangles (--cells 1000: 2,000,000).\n"
+      "  --shuffle  triangles in random order, their corners rotated\n"
+      "  --jitter   every written corner moved by up to 0.0004 in each axis\n"
+      "  --perturb  every grid node moved by up to 1/8 of the spacing in each axis; no\n"
+      "             triangle folds (needs --spacing of at least 0.05)\n"
+      "  --round    only the cells inside the ellipse that fills the grid\n"
+      "  --blank    an empty line after every triangle\n",
+      Asked ? stdout : stderr);
+  std::exit(Asked ? 0 : 2);
 }
 
 TOptions Parse(int argc, char** argv) {
@@ -69,13 +86,18 @@ TOptions Parse(int argc, char** argv) {
     else if (A == "--seed")
       O.Seed = static_cast<unsigned>(std::atoi(Next()));
     else if (A == "--help" || A == "-h")
-      Usage();
+      Usage(true);
     else if (!A.empty() && A[0] == '-')
       Usage();
     else
       O.Output = A;
   }
   if (O.Output.empty() || O.Cols < 1 || O.Rows < 1 || !(O.Spacing > 0)) Usage();
+  if (O.Perturb && !(O.Spacing >= MinPerturbSpacing)) {
+    std::fprintf(stderr, "make_terrain: --perturb needs --spacing of at least %g\n",
+                 MinPerturbSpacing);
+    std::exit(2);
+  }
   return O;
 }
 
@@ -94,8 +116,8 @@ int main(int argc, char** argv) {
       const size_t i = static_cast<size_t>(r) * NX + c;
       double dx = 0, dy = 0;
       if (O.Perturb && c > 0 && c < NX - 1 && r > 0 && r < NY - 1) {
-        dx = Unit(Rng) * 0.3 * O.Spacing;
-        dy = Unit(Rng) * 0.3 * O.Spacing;
+        dx = Unit(Rng) * PerturbShare * O.Spacing;
+        dy = Unit(Rng) * PerturbShare * O.Spacing;
       }
       const double x = c * O.Spacing + dx, y = r * O.Spacing + dy;
       E[i] = O.OriginE + x;

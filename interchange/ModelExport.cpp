@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <stdexcept>
 
 #include "ContoursGeoJson.h"
 #include "HeaderInfoCore.h"
+#include "KVXFormat.h"
 #include "ModelSummary.h"
+#include "NumberText.h"
 #include "SafeFile.h"
 #include "TextWriter.h"
 
@@ -62,6 +66,55 @@ const char* UnitsElement(int Code) {
 
 int NumberOf(const TTriangle* T) { return T ? T->Number : 0; }
 
+// A file with a NaN or infinite coordinate is one the converter refuses: say which vertex
+// before anything is written.
+void RequireFiniteVertices(const TKelvaneTINModel& Model) {
+  const TTriVertices& Vertices = Model.Vertices();
+  for (int i = 0; i < Vertices.Count(); ++i) {
+    const TTriVertex* V = Vertices.Vertex(i);
+    if (std::isfinite(V->X) && std::isfinite(V->Y) && std::isfinite(V->Z)) continue;
+    throw std::invalid_argument("Vertex " + std::to_string(V->Number) +
+                                " is not a finite point (easting " + NumberText(V->X) +
+                                ", northing " + NumberText(V->Y) + ", elevation " +
+                                NumberText(V->Z) + "); the model cannot be exported.");
+  }
+}
+
+// Plan coordinates are held as doubles (an offset plus a stored difference) and go out as
+// the shortest text of the double. An elevation held in four bytes goes out as the
+// shortest binary32 text when the converter, reading the export back, will hold it in
+// four bytes again (it does when every elevation is below the width limit): its rounding
+// to binary32 then gives back the same float. Any other elevation is written as the
+// double it is.
+class TModelNumbers {
+ public:
+  explicit TModelNumbers(const TKelvaneTINModel& Model) {
+    if (Model.Header().VertexValueSize != 4) return;
+    double Largest = 0;
+    const TTriVertices& Vertices = Model.Vertices();
+    for (int i = 0; i < Vertices.Count(); ++i)
+      Largest = std::max(Largest, std::fabs(Vertices.Vertex(i)->Z));
+    FBinary32Elevations = kvx::RealWidthFor(Largest) == 4;
+  }
+  void Elevation(TTextWriter& W, double Z) const {
+    if (FBinary32Elevations)
+      W.Binary32(static_cast<float>(Z));
+    else
+      W.Number(Z);
+  }
+  // Three values, blank-separated, in the order given; Z is the elevation.
+  void Point(TTextWriter& W, double A, double B, double Z) const {
+    W.Number(A);
+    W << ' ';
+    W.Number(B);
+    W << ' ';
+    Elevation(W, Z);
+  }
+
+ private:
+  bool FBinary32Elevations = false;
+};
+
 }  // namespace
 
 std::span<const TExportFormatInfo> ExportFormats() { return Formats; }
@@ -97,7 +150,9 @@ const TExportFormatInfo* ExportFormatOfFile(std::string_view FileName) {
 }
 
 void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now) {
+  RequireFiniteVertices(Model);
   const TModelSummary S = SummariseModel(Model);
+  const TModelNumbers Numbers(Model);
   char Date[16] = "1970-01-01", Time[16] = "00:00:00";
   if (const std::tm* When = std::gmtime(&Now)) {
     std::strftime(Date, sizeof Date, "%Y-%m-%d", When);
@@ -115,15 +170,15 @@ void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t No
   W << "  <Units>\n    " << UnitsElement(Model.Header().CoordinateUnits) << "\n  </Units>\n";
   W << "  <Surfaces>\n    <Surface name=\"" << XmlEscaped(SurfaceName(Model)) << "\">\n";
   W << "      <Definition surfType=\"TIN\" area2DSurf=\"";
-  W.Real(S.Area2D);
+  W.Number(S.Area2D);
   W << "\" area3DSurf=\"";
-  W.Real(S.Area3D);
+  W.Number(S.Area3D);
   W << '"';
   if (S.HasVertices) {
     W << " elevMin=\"";
-    W.Coordinate(S.MinZ);
+    Numbers.Elevation(W, S.MinZ);
     W << "\" elevMax=\"";
-    W.Coordinate(S.MaxZ);
+    Numbers.Elevation(W, S.MaxZ);
     W << '"';
   }
   W << ">\n        <Pnts>\n";
@@ -131,7 +186,7 @@ void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t No
   for (int i = 0; i < Vertices.Count(); ++i) {
     const TTriVertex* V = Vertices.Vertex(i);
     W << "          <P id=\"" << V->Number << "\">";
-    W.Coordinates(V->Y, V->X, V->Z);
+    Numbers.Point(W, V->Y, V->X, V->Z);
     W << "</P>\n";
   }
   W << "        </Pnts>\n        <Faces>\n";
@@ -148,6 +203,8 @@ void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t No
 }
 
 void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t) {
+  RequireFiniteVertices(Model);
+  const TModelNumbers Numbers(Model);
   // A quoted name cannot hold a quote or a line break: they become plain blanks.
   std::string Name = SurfaceName(Model);
   for (char& C : Name)
@@ -159,7 +216,7 @@ void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t) {
   for (int i = 0; i < Vertices.Count(); ++i) {
     const TTriVertex* V = Vertices.Vertex(i);
     W << "ND " << V->Number << ' ';
-    W.Coordinates(V->X, V->Y, V->Z);
+    Numbers.Point(W, V->X, V->Y, V->Z);
     W << '\n';
   }
   const TTriangles& Triangles = Model.Triangles();

@@ -47,6 +47,10 @@ const TExportFormatInfo* ExportFormatOfFile(std::string_view FileName);
 // in the n attribute (side 1-2, 2-3, 3-1; 0 where a side has none).
 void WriteLandXML(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now);
 // 2DM: nodes as "ND id easting northing elevation", triangles as E3T with material 1.
+// Both write numbers that the converter reads back to the values the model holds (plan
+// coordinates as the shortest double text, elevations held as binary32 as the shortest
+// float text) and refuse, before writing anything, a model with a vertex that is not a
+// finite point (std::invalid_argument naming it).
 void Write2DM(const TKelvaneTINModel& Model, TStream& Stream, std::time_t Now);
 
 // GeoJSON LineStrings of the model's contours with their "elevation" (WriteContoursGeoJson):
@@ -57,8 +61,9 @@ void WriteModelContours(const TKelvaneTINModel& Model, TStream& Stream,
 // Writes the model to Target through TSafeOutputFile: nothing replaces Target unless
 // the whole file was written and synced, and a failure leaves no file behind. Source,
 // when given, is the loaded model file's status: a Target that is that file is refused.
-// Errors raise EFCreateError or EWriteError naming Target (and the contour format's
-// std::invalid_argument for levels the model cannot take). Contours is what the contour
-// format writes.
+// Errors raise EFCreateError or EWriteError naming Target, std::invalid_argument naming
+// the first vertex that is not a finite point (the model formats), and the contour
+// format's std::invalid_argument for levels the model cannot take. Contours is what the
+// contour format writes.
 void ExportModel(const TKelvaneTINModel& Model, TExportFormat Format, const std::string& Target,
                  const struct stat* Source = nullptr, const TContourExport& Contours = {});

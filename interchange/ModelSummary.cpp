@@ -16,9 +16,13 @@ void TriangleAreas(const TPoint3D& A, const TPoint3D& B, const TPoint3D& C, doub
   Area3D = TriangleArea3D(A, B, C);
   if (!std::isnan(Area2D) && !std::isnan(Area3D)) return;
   double Largest = 0;
-  for (const TPoint3D& P : {A, B, C})
+  for (const TPoint3D& P : {A, B, C}) {
+    // A corner at infinity or NaN: no area to give. (std::max would pass over a NaN and
+    // leave Largest 0, whose ilogb is INT_MIN.)
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z)) return;
     Largest = std::max({Largest, std::fabs(P.X), std::fabs(P.Y), std::fabs(P.Z)});
-  if (!std::isfinite(Largest)) return;  // a corner at infinity or NaN: no area to give
+  }
+  if (Largest == 0) return;
   const int Exponent = std::ilogb(Largest);
   const auto Scaled = [&](const TPoint3D& P) {
     return TPoint3D{std::ldexp(P.X, -Exponent), std::ldexp(P.Y, -Exponent),

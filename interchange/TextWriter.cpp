@@ -2,36 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
+
+#include "NumberText.h"
 
 namespace {
 
-// Enough for any number PutReal writes (at most 17 digits, 5 leading zeros, sign,
-// point) and any 64-bit integer.
-constexpr size_t NumberRoom = 48;
-
-// Shortest round-trip digits, in plain decimals for the magnitudes of survey data (a
-// reader need not know exponents for "4000000"), with an exponent only outside them.
-template <typename T>
-char* PutReal(char* First, char* Last, T Value) {
-  // XML Schema's spellings, which strtod reads too (an area can overflow to infinity).
-  if (!std::isfinite(Value)) {
-    const std::string_view Text = std::isnan(Value) ? "NaN" : Value > 0 ? "INF" : "-INF";
-    return std::copy(Text.begin(), Text.end(), First);
-  }
-  const T Magnitude = Value < 0 ? -Value : Value;
-  const bool Plain = Magnitude == 0 || (Magnitude >= T(1e-5) && Magnitude < T(1e15));
-  return std::to_chars(First, Last, Value,
-                       Plain ? std::chars_format::fixed : std::chars_format::general)
-      .ptr;
-}
-
-char* PutCoordinate(char* First, char* Last, double Value) {
-  const auto F = static_cast<float>(Value);
-  if (std::isfinite(Value) && static_cast<double>(F) == Value) return PutReal(First, Last, F);
-  return PutReal(First, Last, Value);
-}
+// Any 64-bit integer fits too.
+constexpr size_t NumberRoom = NumberTextRoom;
 
 }  // namespace
 
@@ -57,17 +35,16 @@ TTextWriter& TTextWriter::operator<<(std::int64_t N) {
   return *this;
 }
 
-void TTextWriter::Coordinate(double Value) {
+void TTextWriter::Number(double Value) {
   Room(NumberRoom);
   FUsed = static_cast<size_t>(
-      PutCoordinate(FBuffer.data() + FUsed, FBuffer.data() + FBuffer.size(), Value) -
-      FBuffer.data());
+      PutNumber(FBuffer.data() + FUsed, FBuffer.data() + FBuffer.size(), Value) - FBuffer.data());
 }
 
-void TTextWriter::Real(double Value) {
+void TTextWriter::Binary32(float Value) {
   Room(NumberRoom);
   FUsed = static_cast<size_t>(
-      PutReal(FBuffer.data() + FUsed, FBuffer.data() + FBuffer.size(), Value) - FBuffer.data());
+      PutBinary32(FBuffer.data() + FUsed, FBuffer.data() + FBuffer.size(), Value) - FBuffer.data());
 }
 
 void TTextWriter::Flush() {
@@ -75,11 +52,6 @@ void TTextWriter::Flush() {
   const size_t N = FUsed;
   FUsed = 0;
   FTarget.WriteBuffer(FBuffer.data(), N);
-}
-
-std::string CoordinateText(double Value) {
-  char Buf[NumberRoom];
-  return std::string(Buf, PutCoordinate(Buf, Buf + sizeof Buf, Value));
 }
 
 std::string XmlEscaped(std::string_view Text) {

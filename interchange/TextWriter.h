@@ -24,19 +24,11 @@ class TTextWriter {
   }
   TTextWriter& operator<<(std::int64_t N);
   TTextWriter& operator<<(int N) { return *this << std::int64_t{N}; }
-  // A model value (coordinate or elevation), see CoordinateText.
-  void Coordinate(double Value);
-  // Three of them, blank-separated.
-  void Coordinates(double A, double B, double C) {
-    Coordinate(A);
-    *this << ' ';
-    Coordinate(B);
-    *this << ' ';
-    Coordinate(C);
-  }
-  // The shortest text that reads back to the same double; plain decimals from 1e-5 to
-  // below 1e15, an exponent beyond.
-  void Real(double Value);
+  // The shortest text that reads back to the same double (PutNumber).
+  void Number(double Value);
+  // A value held as binary32, for a reader that rounds what it reads to binary32
+  // (PutBinary32).
+  void Binary32(float Value);
   // Hands what is gathered to the stream; the owner calls it when done (destruction
   // drops the rest: a failed export writes no more).
   void Flush();
@@ -49,13 +41,6 @@ class TTextWriter {
   std::vector<char> FBuffer;
   size_t FUsed = 0;
 };
-
-// A model value as text that reads back to the value the model file holds. A value
-// that is exactly a binary32 (what a file of width-4 reals gives without offsets) gets
-// the shortest text of that float, so "0.1" rather than 17 digits, and reading it as a
-// double and rounding to binary32 gives the same float; any other value gets the
-// shortest text of the double.
-std::string CoordinateText(double Value);
 
 // Text as XML attribute or element content: markup characters as entities; tab, line
 // feed and carriage return as character references (attribute values would fold them);

@@ -194,6 +194,20 @@ double AutoContourInterval(double MinZ, double MaxZ) {
   }
 }
 
+std::string ContourLevelsProblem(double MinZ, double MaxZ, double Interval, double Base) {
+  if (!std::isfinite(Interval) || !std::isfinite(Base))
+    return "The contour interval and base must be finite numbers.";
+  if (!(Interval > 0)) return "The contour interval must be a positive number.";
+  if (MinZ > MaxZ) return {};
+  if (!((MaxZ - MinZ) / Interval < MaxContourLevels))
+    return "The contour interval is too small for the height range: it gives more than " +
+           std::to_string(MaxContourLevels) + " levels.";
+  const double FromBase = std::max(std::fabs(MinZ - Base), std::fabs(MaxZ - Base));
+  if (!(FromBase / Interval < 1e15))
+    return "The contour base is too far from the heights for that interval.";
+  return {};
+}
+
 TContourSet TraceContours(const TTriangleMesh& Mesh, const TContourOptions& Options,
                           const std::atomic<bool>* Cancel) {
   double MinZ = std::numeric_limits<double>::infinity(), MaxZ = -MinZ;
@@ -207,13 +221,10 @@ TContourSet TraceContours(const TTriangleMesh& Mesh, const TContourOptions& Opti
   TContourSet Set;
   Set.Base = Options.Base;
   Set.Interval = Options.Interval <= 0 ? AutoContourInterval(MinZ, MaxZ) : Options.Interval;
-  if (!std::isfinite(Set.Interval) || !std::isfinite(Set.Base))
-    throw std::invalid_argument("The contour interval and base must be finite numbers.");
+  if (const std::string Problem = ContourLevelsProblem(MinZ, MaxZ, Set.Interval, Set.Base);
+      !Problem.empty())
+    throw std::invalid_argument(Problem);
   if (MinZ > MaxZ) return Set;
-  const double Span = (MaxZ - MinZ) / Set.Interval;
-  const double FromBase = std::max(std::fabs(MinZ - Set.Base), std::fabs(MaxZ - Set.Base));
-  if (!(Span < MaxContourLevels) || !(FromBase / Set.Interval < 1e15))
-    throw std::invalid_argument("The contour interval is too small for the height range.");
   const long First = FirstLevelAbove(Set.Base, Set.Interval, MinZ);
   const long Last = FirstLevelAbove(Set.Base, Set.Interval, MaxZ) - 1;
   if (Last < First) return Set;

@@ -50,8 +50,16 @@ double AutoContourInterval(double MinZ, double MaxZ);
 // The level Base + I * Interval, computed the one way every user of a level must.
 inline double ContourLevel(double Base, double Interval, long I) { return Base + I * Interval; }
 
-// Traces every level within the mesh's height range. Raises std::invalid_argument
-// for an interval or base that is not finite, or more levels than MaxContourLevels.
+// What is wrong with tracing heights MinZ..MaxZ at Interval and Base, as the text to
+// show; empty when nothing is. The one rule the tracer, the contour dialog and kvx
+// contours apply: both numbers finite, the interval positive, fewer than
+// MaxContourLevels intervals over the range, and the range within 1e15 intervals of the
+// base (beyond that, neighbouring level numbers no longer give distinct levels). No
+// heights (MinZ > MaxZ) asks nothing more of the interval than that.
+std::string ContourLevelsProblem(double MinZ, double MaxZ, double Interval, double Base);
+
+// Traces every level within the mesh's height range. Raises std::invalid_argument with
+// the ContourLevelsProblem text for levels the range cannot take.
 // When Cancel becomes true the run stops early and returns what it has (callers that
 // cancel throw the result away).
 TContourSet TraceContours(const TTriangleMesh& Mesh, const TContourOptions& Options,

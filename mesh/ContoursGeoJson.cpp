@@ -1,18 +1,18 @@
 #include "ContoursGeoJson.h"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "NumberText.h"
 
 namespace {
 
 void AppendNumber(std::string& S, double V) {
   if (!std::isfinite(V))
     throw std::invalid_argument("A contour coordinate is not a finite number.");
-  char Buf[32];
-  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-  S.append(Buf, R.ptr);
+  char Buf[NumberTextRoom];
+  S.append(Buf, PutNumber(Buf, Buf + sizeof Buf, V));
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <thread>
 
+#include "NumberText.h"
 #include "Parallel.h"
 #include "Platform.h"
 #include "Pool.h"
@@ -22,12 +22,6 @@ constexpr double ColumnWidth = MergeTolerance * 1.0078125;
 
 double Min3(double A, double B, double C) { return std::min({A, B, C}); }
 double Max3(double A, double B, double C) { return std::max({A, B, C}); }
-
-std::string Num(double V) {
-  char Buf[32];
-  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
-  return std::string(Buf, R.ptr);
-}
 
 void PlanCentre(const TTriangle& T, double& X, double& Y) {
   X = (T.Vertex(1)->X + T.Vertex(2)->X + T.Vertex(3)->X) / 3;
@@ -1119,8 +1113,9 @@ void CheckStartPoints(const TTriangleMesh& Mesh, const TModelCheckInput& Input, 
       Run.Add(TFindingKind::StartPointOutOfRange, 0, 0, S.X, S.Y,
               Which + " names triangle " + std::to_string(S.Triangle) + " of " + std::to_string(N));
     else if (!InsideOrOn(*Mesh.Triangles().Triangle(S.Triangle - 1), S.X, S.Y))
-      Run.Add(TFindingKind::StartPointOutside, S.Triangle, 0, S.X, S.Y,
-              Which + " at " + Num(S.X) + ", " + Num(S.Y) + " is not on its triangle");
+      Run.Add(
+          TFindingKind::StartPointOutside, S.Triangle, 0, S.X, S.Y,
+          Which + " at " + NumberText(S.X) + ", " + NumberText(S.Y) + " is not on its triangle");
   }
 }
 
@@ -1250,7 +1245,7 @@ std::string FindingsCsv(const std::vector<TModelFinding>& Findings) {
   std::string S = "kind,triangle,vertex,easting,northing,detail\n";
   for (const TModelFinding& F : Findings)
     S += CsvField(F.KindText) + ',' + NumberField(F.Triangle) + ',' + NumberField(F.Vertex) + ',' +
-         Num(F.X) + ',' + Num(F.Y) + ',' + CsvField(F.Detail) + '\n';
+         NumberText(F.X) + ',' + NumberText(F.Y) + ',' + CsvField(F.Detail) + '\n';
   return S;
 }
 
@@ -1283,5 +1278,5 @@ std::string FindingLine(const TModelFinding& F) {
   std::string S = F.KindText;
   if (F.Triangle) S += ", triangle " + std::to_string(F.Triangle);
   if (F.Vertex) S += ", vertex " + std::to_string(F.Vertex);
-  return S + ": " + F.Detail + " (at " + Num(F.X) + ", " + Num(F.Y) + ")";
+  return S + ": " + F.Detail + " (at " + NumberText(F.X) + ", " + NumberText(F.Y) + ")";
 }

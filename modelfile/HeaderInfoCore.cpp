@@ -68,7 +68,7 @@ void THeaderInfoCore::AddHeaderRow(const std::string& Name, const std::string& V
   FRows[FRowCounter++] = TRow{Name, Value};
 }
 
-void THeaderInfoCore::ShowHeader(const TKVXFileHeader& H) {
+void THeaderInfoCore::ShowHeader(const TKVXFileHeader& H, std::string (*Real)(double)) {
   static const std::string Units = "Metres,Feet,US Survey Feet";
   static const std::string Methods = "Linear";
   // Integers are passed by value: the record is packed.
@@ -82,12 +82,12 @@ void THeaderInfoCore::ShowHeader(const TKVXFileHeader& H) {
   AddHeaderRow("CoordinateUnits", CodeName(H.CoordinateUnits, Units));
   AddHeaderRow("VertexValueUnits", CodeName(H.VertexValueUnits, Units));
   AddHeaderRow("InterpolationMethod", CodeName(H.InterpolationMethod, Methods));
-  AddHeaderRow("NorthingOffsetValue", FormatGeneral(H.NorthingOffsetValue));
-  AddHeaderRow("EastingOffsetValue", FormatGeneral(H.EastingOffsetValue));
-  AddHeaderRow("MinimumNorthing", FormatGeneral(H.MinimumNorthing));
-  AddHeaderRow("MinimumEasting", FormatGeneral(H.MinimumEasting));
-  AddHeaderRow("MaximumNorthing", FormatGeneral(H.MaximumNorthing));
-  AddHeaderRow("MaximumEasting", FormatGeneral(H.MaximumEasting));
+  AddHeaderRow("NorthingOffsetValue", Real(H.NorthingOffsetValue));
+  AddHeaderRow("EastingOffsetValue", Real(H.EastingOffsetValue));
+  AddHeaderRow("MinimumNorthing", Real(H.MinimumNorthing));
+  AddHeaderRow("MinimumEasting", Real(H.MinimumEasting));
+  AddHeaderRow("MaximumNorthing", Real(H.MaximumNorthing));
+  AddHeaderRow("MaximumEasting", Real(H.MaximumEasting));
   AddHeaderRow("VertexCoordinateSize", Dec(H.VertexCoordinateSize));
   AddHeaderRow("VertexValueSize", Dec(H.VertexValueSize));
   AddHeaderRow("VertexNumberSize", Dec(H.VertexNumberSize));

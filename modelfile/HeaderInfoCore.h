@@ -31,7 +31,9 @@ class THeaderInfoCore {
   using TRows = std::array<TRow, RowCount>;
 
   // Rewrites all rows from the record, in file order.
-  void ShowHeader(const TKVXFileHeader& Header);
+  // Real is how the header's doubles become text: the window's fifteen digits unless a
+  // caller (kvx info) wants the text that reads back exactly.
+  void ShowHeader(const TKVXFileHeader& Header, std::string (*Real)(double) = FormatGeneral);
   // Writes the row at the row counter and moves the counter on; rows past the last
   // are dropped.
   void AddHeaderRow(const std::string& Name, const std::string& Value);

@@ -97,6 +97,8 @@ TEST(ContoursCommand, FailuresLeaveTheOutputAsItWas) {
       {{"contours", Dir.File("bad.kvx"), Old}, "bad.kvx: "},
       {{"contours", Dir.File("missing.kvx"), Old}, "missing.kvx"},
       {{"contours", Sample, Old, "--interval", "1e-12"}, "too small"},
+      {{"contours", Sample, Old, "--base", "1e30"},
+       "kvx contours: The contour base is too far from the heights for that interval.\n"},
       {{"contours", Sample, Dir.Path().string()}, ""},  // a folder is never replaced
       {{"contours", Sample, Sample}, ""},               // nor the model itself
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,26 @@ TEST(KvxInfo, ShowsHeaderCountsExtentsAreasAndElevations) {
            "  Elevation                  100 .. 103\n",
            "  2-D (plan)                 12\n",
            "  3-D                        15\n",
+       })
+    EXPECT_TRUE(Contains(R.Out, Line)) << Line << "in\n" << R.Out;
+}
+
+// kvx info writes the header's doubles and the measured extents as text that reads back
+// to them exactly (the File Header window shows fifteen digits).
+TEST(KvxInfo, RealsReadBackExactly) {
+  TTempDir Dir;
+  TFixture F = TiltedPair();
+  F.OffsetN = 4178563.0123456789;
+  F.OffsetE = 512397.06254321;
+  F.Vertices[0] = {512397.0625, 4178563.25, 100};
+  const std::string Model = Dir.File("pair.kvx");
+  WriteFileBytes(Model, F.Bytes());
+  const TCliRun R = RunKvxLine({"info", Model});
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  for (const char* Line : {
+           "  NorthingOffsetValue        4178563.012345679\n",
+           "  EastingOffsetValue         512397.06254321\n",
+           "  Easting                    500000 .. 512397.0625\n",
        })
     EXPECT_TRUE(Contains(R.Out, Line)) << Line << "in\n" << R.Out;
 }
@@ -132,3 +153,28 @@ TEST(KvxModelCommands, AnswerHelpOnStandardOutput) {
 }
 
 }  // namespace
+
+// A hostile model whose vertices are not finite points: kvx info measures what it can
+// (no area for such triangles), kvx export refuses it by the first such vertex, and
+// nothing on disk changes.
+TEST(KvxExport, AModelWithAVertexThatIsNotFiniteIsRefused) {
+  TTempDir Dir;
+  TFixture F = TiltedPair();
+  for (auto& V : F.Vertices) V = {NAN, NAN, NAN};
+  const std::string Model = Dir.File("nan.kvx"), Old = Dir.File("old.xml");
+  WriteFileBytes(Model, F.Bytes());
+  WriteFileText(Old, "old contents");
+  const TCliRun Info = RunKvxLine({"info", Model});
+  EXPECT_EQ(Info.Status, 0) << Info.Err;
+  EXPECT_TRUE(Contains(Info.Out, "  2-D (plan)                 NaN\n")) << Info.Out;
+  for (const std::string& Out : {Old, Dir.File("new.2dm")}) {
+    const TCliRun R = RunKvxLine({"export", Model, Out});
+    EXPECT_EQ(R.Status, 1) << Out;
+    EXPECT_TRUE(Contains(R.Err,
+                         "kvx export: Vertex 1 is not a finite point (easting NaN, "
+                         "northing NaN, elevation NaN)"))
+        << R.Err;
+  }
+  EXPECT_EQ(ReadFileText(Old), "old contents");
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("new.2dm")));
+}

@@ -1,12 +1,15 @@
 // Whole-program properties on generated terrains: plain, shuffled and jittered inputs of
 // the same grid must give the same mesh, fully linked.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -86,4 +89,51 @@ TEST(Terrain, PlainShuffledAndJitteredGridsGiveTheSameLinkedMesh) {
               std::min(50, static_cast<int>(std::nearbyint(std::sqrt(2.0 * Cells * Cells) / 2))));
   }
   fs::remove_all(Dir);
+}
+
+// --perturb moves the grid's nodes but never folds a triangle: every triangle of the
+// text turns the way the unmoved grid's do, whatever the seed and whatever else is
+// asked for.
+TEST(Terrain, PerturbedGridsFoldNoTriangle) {
+  const TTempDir Tmp;
+  const std::string Txt = (Tmp.Path() / "perturbed.txt").string();
+  for (const char* Options :
+       {"--seed 1", "--seed 2 --shuffle --jitter", "--seed 4 --spacing 0.05 --jitter"}) {
+    SCOPED_TRACE(Options);
+    const std::string Cmd = std::string(MAKE_TERRAIN_EXE) + " " + Txt + " --cells 300 --perturb " +
+                            Options + " 2>/dev/null";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    std::ifstream In(Txt);
+    // Corners as written: northing easting elevation.
+    double N[3], E[3], Z[3];
+    int Triangles = 0, Folded = 0;
+    while (In >> N[0] >> E[0] >> Z[0] >> N[1] >> E[1] >> Z[1] >> N[2] >> E[2] >> Z[2]) {
+      const double Twice = (E[1] - E[0]) * (N[2] - N[0]) - (N[1] - N[0]) * (E[2] - E[0]);
+      // The grid's triangles turn clockwise in easting, northing.
+      if (!(Twice < 0)) ++Folded;
+      ++Triangles;
+    }
+    EXPECT_EQ(Triangles, 2 * 300 * 300);
+    EXPECT_EQ(Folded, 0);
+  }
+}
+
+TEST(Terrain, MakeTerrainHelpGoesToStandardOutput) {
+  const TTempDir Tmp;
+  const std::string Out = (Tmp.Path() / "help.txt").string();
+  const std::string Err = (Tmp.Path() / "err.txt").string();
+  const std::string Cmd = std::string(MAKE_TERRAIN_EXE) + " --help >" + Out + " 2>" + Err;
+  const int Status = std::system(Cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  std::ifstream O(Out), E(Err);
+  const std::string Said((std::istreambuf_iterator<char>(O)), {});
+  const std::string Complained((std::istreambuf_iterator<char>(E)), {});
+  EXPECT_EQ(Said.rfind("Usage: make_terrain OUTPUT", 0), 0u) << Said;
+  EXPECT_NE(Said.find("--perturb"), std::string::npos);
+  EXPECT_EQ(Complained, "");
+  // A mistake is still told on standard error, with a failing status.
+  const int Bad = std::system(
+      (std::string(MAKE_TERRAIN_EXE) + " --frobnicate >" + Out + " 2>" + Err + "").c_str());
+  EXPECT_NE(WEXITSTATUS(Bad), 0);
 }

@@ -189,60 +189,48 @@ TEST(TwoDMWriter, AQuoteOrControlCharacterInTheNameCannotBreakTheLine) {
   EXPECT_EQ(Text.substr(0, 24), "MESH2D\nMESHNAME \"a b c\"\n");
 }
 
-// Values as a width-4 file gives them (binary32) and as a width-8 file with or without
-// offsets gives them: each must read back to what the model holds.
-TEST(CoordinateText, ReadsBackToTheSameValue) {
-  struct {
-    double Value;
-    const char* Text;
-  } const Cases[] = {
-      {0.1f, "0.1"},
-      {-0.1f, "-0.1"},
-      {-123.456f, "-123.456"},
-      {1e7 + 0.5, "10000000.5"},
-      {static_cast<float>(1e7 + 0.5), "10000000"},
-      {0.1, "0.1"},  // the double 0.1 is no float: its own shortest text
-      {4178562.6694984436, "4178562.6694984436"},
-      {-3.4028234663852886e38, "-3.4028235e+38"},
-      {1e-6f, "1e-06"},
-      {123456789012345.6, "123456789012345.6"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"},
-      {0, "0"},
-      {-HUGE_VAL, "-INF"},
-      {NAN, "NaN"},
-  };
-  for (const auto& C : Cases) {
-    const std::string T = CoordinateText(C.Value);
-    EXPECT_EQ(T, C.Text);
-    const double Back = std::strtod(T.c_str(), nullptr);
-    if (std::isnan(C.Value))
-      EXPECT_TRUE(std::isnan(Back));
-    else if (static_cast<double>(static_cast<float>(C.Value)) == C.Value)
-      EXPECT_EQ(static_cast<float>(Back), static_cast<float>(C.Value)) << T;
-    else
-      EXPECT_EQ(Back, C.Value) << T;
-  }
-  // Read as a double first and rounded to binary32 afterwards, as a reader of doubles
-  // does: the double rounding must never land on another float.
-  std::mt19937 Random(20261215);
-  for (int i = 0; i < 200000; ++i) {
-    const std::uint32_t Bits = Random();
-    float F;
-    std::memcpy(&F, &Bits, 4);
-    if (!std::isfinite(F)) continue;
-    const std::string T = CoordinateText(F);
-    ASSERT_EQ(static_cast<float>(std::strtod(T.c_str(), nullptr)), F) << T;
-  }
-}
-
-TEST(CoordinateText, WidthFourValuesInTheFileComeOutShort) {
+// Elevations held as binary32 come out as the float's shortest text, which the converter
+// rounds back to the same float; plan coordinates are the doubles the model holds (here
+// binary32 values without an offset), whose float text would read back as another double.
+TEST(ModelNumbers, WidthFourElevationsComeOutShortPlanCoordinatesExact) {
   TFixture F = TiltedPair();
   F.CoordWidth = F.ValueWidth = 4;
   F.Vertices = {{0.1, -0.1, 12.3}, {20.1, -0.1, 7.7}, {20.1, 19.9, -1.5}, {0.1, 19.9, 0.3}};
   const std::string Text = Written(Write2DM, F);
-  EXPECT_NE(Text.find("ND 1 0.1 -0.1 12.3\nND 2 20.1 -0.1 7.7\nND 3 20.1 19.9 -1.5\n"),
+  EXPECT_NE(Text.find("ND 1 0.10000000149011612 -0.10000000149011612 12.3\n"
+                      "ND 2 20.100000381469727 -0.10000000149011612 7.7\n"
+                      "ND 3 20.100000381469727 19.899999618530273 -1.5\n"),
             std::string::npos)
       << Text;
+  // The same elevations in a width-8 file are doubles, and come out as such.
+  F.ValueWidth = 8;
+  F.Vertices = {{0.1, -0.1, 12.3f}, {20.1, -0.1, 7.7}, {20.1, 19.9, -1.5}, {0.1, 19.9, 0.3}};
+  EXPECT_NE(Written(Write2DM, F)
+                .find("ND 1 0.10000000149011612 -0.10000000149011612 "
+                      "12.300000190734863\n"),
+            std::string::npos);
+}
+
+// A vertex that is not a finite point makes a file the converter refuses: refused before
+// anything is written, naming the vertex.
+TEST(ModelNumbers, AVertexThatIsNotFiniteIsRefusedByName) {
+  for (const double Bad : {double{NAN}, HUGE_VAL, -HUGE_VAL}) {
+    TFixture F = TiltedPair();
+    F.Vertices[2].Z = Bad;
+    for (auto* Write : {WriteLandXML, Write2DM}) {
+      TKelvaneTINModel M;
+      LoadFixture(M, F);
+      TMemoryStream S;
+      try {
+        Write(M, S, 0);
+        ADD_FAILURE() << "written with a vertex at " << Bad;
+      } catch (const std::invalid_argument& E) {
+        EXPECT_NE(std::string(E.what()).find("Vertex 3 is not a finite point"), std::string::npos)
+            << E.what();
+      }
+      EXPECT_EQ(S.Size(), 0) << Bad;
+    }
+  }
 }
 
 // Corners near the largest double: the areas overflow, and the file must still parse.

@@ -218,4 +218,45 @@ TEST(Contours, BadIntervalsAreRefused) {
     for (const TContourPoint& P : L.Points) EXPECT_TRUE(std::isfinite(P.X) && std::isfinite(P.Y));
 }
 
+// One rule for what the tracer takes, stated where the dialog and kvx contours read it
+// too: the tracer refuses exactly what it names, with its text.
+TEST(Contours, TheLevelsRuleIsTheTracersRule) {
+  struct {
+    double MinZ, MaxZ, Interval, Base;
+    const char* Problem;  // the start of the text; "" for none
+  } const Cases[] = {
+      {0, 10, 2.5, 1, ""},
+      {0, 99999, 1, 0, ""},
+      // Exactly MaxContourLevels intervals over the range is one too many.
+      {0, 100000, 1, 0, "The contour interval is too small for the height range"},
+      {0, 10, 1e-9, 0, "The contour interval is too small for the height range"},
+      {0, 10, 1, 1e15, "The contour base is too far from the heights"},
+      {0, 10, 1e-3, 1e13, "The contour base is too far from the heights"},
+      {0, 10, 1, 1e14, ""},
+      {0, 10, NAN, 0, "The contour interval and base must be finite numbers."},
+      {0, 10, 1, INFINITY, "The contour interval and base must be finite numbers."},
+      {0, 10, -1, 0, "The contour interval must be a positive number."},
+      {1, 0, 1e-9, 1e300, ""},  // no heights: no levels to count
+  };
+  for (const auto& C : Cases) {
+    const std::string Problem = ContourLevelsProblem(C.MinZ, C.MaxZ, C.Interval, C.Base);
+    SCOPED_TRACE(Problem);
+    EXPECT_EQ(Problem.rfind(C.Problem, 0), 0u);
+    EXPECT_EQ(Problem.empty(), *C.Problem == 0);
+    if (!(C.MinZ <= C.MaxZ) || !(C.Interval > 0)) continue;  // no mesh, or the automatic one
+    TTriangleMesh M;
+    FillMesh(M, {{E0, N0, C.MinZ}, {E0 + 10, N0, C.MaxZ}, {E0, N0 + 10, C.MinZ}}, {{0, 1, 2}});
+    if (Problem.empty()) {
+      EXPECT_NO_THROW(Trace(M, C.Interval, C.Base));
+    } else {
+      try {
+        Trace(M, C.Interval, C.Base);
+        ADD_FAILURE() << "traced";
+      } catch (const std::invalid_argument& E) {
+        EXPECT_EQ(E.what(), Problem);
+      }
+    }
+  }
+}
+
 }  // namespace

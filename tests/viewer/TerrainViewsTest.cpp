@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <new>
 
 #include "ContourLayer.h"
 #include "ElevationShading.h"
@@ -399,6 +400,48 @@ TEST_F(TerrainViewsTest, AHandOverQueuedBeforeALoadLandsNothingAfterIt) {
   Terrain().ContoursReady();
   ASSERT_NE(Terrain().Contours().Lines(), nullptr);
   for (const auto& L : Terrain().Contours().Lines()->Lines) EXPECT_LE(L.Level, 2);
+}
+
+// A run that runs out of memory lands no lines: the ones shown before stay on the map,
+// and the status bar hears why. Asking for the same levels again tries again.
+TEST_F(TerrainViewsTest, OutOfMemoryWhileTracingKeepsTheLinesAndSaysSo) {
+  Load(Square());
+  std::vector<std::string> Said;
+  Terrain().OnContourProblem = [&](const std::string& Text) { Said.push_back(Text); };
+  Terrain().SetContourOptions({10, 0});
+  Terrain().SetContoursShown(true);
+  Terrain().Contours().Wait();
+  Terrain().ContoursReady();
+  ASSERT_NE(Terrain().Contours().Lines(), nullptr);
+  ASSERT_EQ(Terrain().Contours().Lines()->Lines.size(), 4u);
+  EXPECT_TRUE(Said.empty());
+
+  Terrain().Contours().SetTracer(
+      [](const TTriangleMesh&, const TContourOptions&, const std::atomic<bool>*) -> TContourSet {
+        throw std::bad_alloc();
+      });
+  Terrain().SetContourOptions({5, 0});
+  Terrain().Contours().Wait();
+  View.ResetCounters();
+  Terrain().ContoursReady();
+  ASSERT_EQ(Said.size(), 1u);
+  EXPECT_EQ(Said[0].rfind("Not enough memory to trace the contours", 0), 0u) << Said[0];
+  ASSERT_NE(Terrain().Contours().Lines(), nullptr);
+  EXPECT_EQ(Terrain().Contours().Lines()->Lines.size(), 4u);
+  EXPECT_EQ(Terrain().Contours().Lines()->Interval, 10);
+  // Still drawn, and not taken for lines at the levels asked for.
+  size_t Brown = 0;
+  for (const auto& L : View.Screen.Lines()) Brown += L.Pen.Color == TColor{150, 75, 0};
+  EXPECT_GE(Brown, 4u);
+  EXPECT_EQ(Terrain().ReadyContours(), nullptr);
+
+  Terrain().Contours().SetTracer(TraceContours);
+  Terrain().SetContourOptions({5, 0});
+  Terrain().Contours().Wait();
+  Terrain().ContoursReady();
+  EXPECT_EQ(Said.size(), 1u);
+  ASSERT_NE(Terrain().ReadyContours(), nullptr);
+  EXPECT_EQ(Terrain().ReadyContours()->Interval, 5);
 }
 
 TEST_F(TerrainViewsTest, StopDiscardsAFinishedSetNotYetLanded) {

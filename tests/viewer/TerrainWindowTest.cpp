@@ -170,6 +170,30 @@ TEST_F(TerrainWindow, ContourDialogChecksWhatIsTyped) {
   EXPECT_EQ(D.Options().Base, 1);
 }
 
+// The dialog passes exactly what the tracer takes, and says what the tracer would.
+TEST_F(TerrainWindow, ContourDialogRefusesWhatTheTracerRefuses) {
+  struct {
+    double MinZ, MaxZ;
+    const char *Interval, *Base;
+    double I, B;
+  } const Cases[] = {
+      {0, 100000, "1", "0", 1, 0},           // exactly MaxContourLevels intervals
+      {100, 150, "1", "2e15", 1, 2e15},      // levels too far from the base to tell apart
+      {100, 150, nullptr, "1e16", 5, 1e16},  // the automatic interval (5) too
+  };
+  for (const auto& C : Cases) {
+    TContourDialog D(nullptr, {}, C.MinZ, C.MaxZ);
+    D.chkAuto->setChecked(!C.Interval);
+    if (C.Interval) D.edtInterval->setText(C.Interval);
+    D.edtBase->setText(C.Base);
+    D.accept();
+    EXPECT_EQ(D.result(), QDialog::Rejected) << C.Base;
+    const std::string Problem = ContourLevelsProblem(C.MinZ, C.MaxZ, C.I, C.B);
+    EXPECT_FALSE(Problem.empty());
+    EXPECT_EQ(D.lblError->text().toStdString(), Problem);
+  }
+}
+
 TEST_F(TerrainWindow, ProfileToolDrawsALineAndTheWindowLinksBothWays) {
   Open();
   const QString Clip = QApplication::clipboard()->text();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "MapViewCore.h"
@@ -19,23 +21,27 @@ void TContourLayer::Join() {
 void TContourLayer::Start(const TTriangleMesh& Mesh, const TContourOptions& Options) {
   if (FHaveOptions && Options.Interval == FOptions.Interval && Options.Base == FOptions.Base)
     return;
-  Stop();
+  Cancel();
   FOptions = Options;
   FHaveOptions = true;
   FCancel = false;
   FFinished = false;
   const unsigned Generation = FGeneration;
-  FWorker = std::thread([this, &Mesh, Options, Generation] {
-    std::optional<TContourSet> Set;
+  FWorker = std::thread([this, &Mesh, Options, Generation, Trace = FTracer] {
+    TResult R;
+    R.Options = Options;
     try {
-      Set = TraceContours(Mesh, Options, &FCancel);
-    } catch (...) {
-      // An interval the mesh cannot take (too many levels) shows no lines.
-      Set = TContourSet{};
+      R.Set = Trace(Mesh, Options, &FCancel);
+    } catch (const std::bad_alloc&) {
+      R.Problem = "Not enough memory to trace the contours; the lines shown before are kept.";
+    } catch (const std::exception& E) {
+      // Levels the mesh cannot take show no lines, and say why.
+      R.Set = TContourSet{};
+      R.Problem = E.what();
     }
     if (!FCancel) {
       std::lock_guard<std::mutex> G(FLock);
-      FPending = std::move(Set);
+      FPending = std::move(R);
       FPendingGeneration = Generation;
     }
     FFinished = true;
@@ -43,20 +49,32 @@ void TContourLayer::Start(const TTriangleMesh& Mesh, const TContourOptions& Opti
   });
 }
 
-void TContourLayer::Stop() {
+void TContourLayer::Cancel() {
   FCancel = true;
   Join();
   std::lock_guard<std::mutex> G(FLock);
   FPending.reset();
-  FLines.reset();
-  FHaveOptions = false;
   ++FGeneration;
+}
+
+void TContourLayer::Stop() {
+  Cancel();
+  FLines.reset();
+  FProblem.clear();
+  FHaveOptions = false;
 }
 
 bool TContourLayer::Land() {
   std::lock_guard<std::mutex> G(FLock);
   if (!FPending || FPendingGeneration != FGeneration) return false;
-  FLines = std::move(FPending);
+  FProblem = std::move(FPending->Problem);
+  if (FPending->Set) {
+    FLines = std::move(FPending->Set);
+    FLinesOptions = FPending->Options;
+  } else {
+    // Nothing was traced for these options: asking for them again tries again.
+    FHaveOptions = false;
+  }
   FPending.reset();
   return true;
 }

@@ -1,18 +1,14 @@
 #include "ProfileText.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "NumberText.h"
+
 namespace {
+// A computed value, so no sign on a zero.
 void Append(std::string& S, double V) {
-  // Survey coordinates as plain decimals (4000000, not 4e+06); only the extremes in
-  // exponent form. Either way the shortest text that reads back to V.
-  char Buf[400];
-  const double A = std::fabs(V);
-  const auto Format =
-      A == 0 || (A >= 1e-5 && A < 1e16) ? std::chars_format::fixed : std::chars_format::general;
-  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V == 0 ? 0.0 : V, Format);
-  S.append(Buf, R.ptr);
+  char Buf[NumberTextRoom];
+  S.append(Buf, PutNumber(Buf, Buf + sizeof Buf, V == 0 ? 0.0 : V));
 }
 }  // namespace
 

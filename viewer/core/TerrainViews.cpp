@@ -59,7 +59,9 @@ const TContourSet* TTerrainViews::ReadyContours() const {
 }
 
 void TTerrainViews::ContoursReady() {
-  if (FContours.Land() && FContoursShown) FMap.Repaint();
+  if (!FContours.Land()) return;
+  if (!FContours.Problem().empty() && OnContourProblem) OnContourProblem(FContours.Problem());
+  if (FContoursShown) FMap.Repaint();
 }
 
 void TTerrainViews::SetColoursShown(bool On) {

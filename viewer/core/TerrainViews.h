@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ContourLayer.h"
@@ -35,8 +36,10 @@ class TTerrainViews {
   // Interval 0: the automatic one. Takes effect at once when the lines are shown.
   void SetContourOptions(const TContourOptions& O);
   const TContourOptions& ContourOptions() const { return FContourOptions; }
-  // On the user-interface thread after the layer's OnReady: lands the set and repaints.
+  // On the user-interface thread after the layer's OnReady: lands the set and repaints,
+  // and tells OnContourProblem what went wrong in the run, if anything did.
   void ContoursReady();
+  std::function<void(const std::string&)> OnContourProblem;
   TContourLayer& Contours() { return FContours; }
   // The landed lines when they were traced at the current options, else null.
   const TContourSet* ReadyContours() const;

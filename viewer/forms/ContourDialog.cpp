@@ -49,14 +49,16 @@ void TContourDialog::accept() {
     edtInterval->setFocus();
     return;
   }
-  if (I > 0 && (FMaxZ - FMinZ) / I > MaxContourLevels) {
-    lblError->setText(QString("That interval gives more than %1 levels.").arg(MaxContourLevels));
-    edtInterval->setFocus();
-    return;
-  }
   if (!OkB || !std::isfinite(B)) {
     lblError->setText("The base must be a number.");
     edtBase->setFocus();
+    return;
+  }
+  // The tracer's own rule, on the interval it will trace at: what passes here is traced.
+  const double Traced = I > 0 ? I : AutoContourInterval(FMinZ, FMaxZ);
+  if (const std::string Problem = ContourLevelsProblem(FMinZ, FMaxZ, Traced, B); !Problem.empty()) {
+    lblError->setText(QString::fromStdString(Problem));
+    (chkAuto->isChecked() ? edtBase : edtInterval)->setFocus();
     return;
   }
   FOptions = {I, B};

@@ -13,7 +13,7 @@ class TContourDialog : public QDialog {
   Q_OBJECT
  public:
   // MinZ, MaxZ: the model's height range, for the automatic interval and the check
-  // that a typed one gives no more levels than a run may make.
+  // (ContourLevelsProblem) that the tracer will take the interval and base.
   TContourDialog(QWidget* Parent, const TContourOptions& Current, double MinZ, double MaxZ);
   // The options as entered; valid after accept().
   TContourOptions Options() const { return FOptions; }

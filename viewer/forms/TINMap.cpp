@@ -80,6 +80,7 @@ TfrmTINMap::~TfrmTINMap() {
   // No hand-over may be posted once the core is going.
   FCore->Terrain().Contours().Stop();
   FCore->Terrain().Contours().OnReady = nullptr;
+  FCore->Terrain().OnContourProblem = nullptr;
 }
 
 void TfrmTINMap::CreateToolBar(QWidget* Parent) {
@@ -138,6 +139,11 @@ void TfrmTINMap::CreateToolBar(QWidget* Parent) {
   });
 }
 
+namespace {
+// How long a contour run's problem stays in the status bar, in milliseconds.
+constexpr int ContourProblemShownFor = 15000;
+}  // namespace
+
 void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
   TTerrainViews& T = FCore->Terrain();
   mnuOptionsColours = Options->addAction("Elevation &colours");
@@ -157,6 +163,11 @@ void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
         this, [this] { FCore->Terrain().ContoursReady(); }, Qt::QueuedConnection);
   };
   T.OnProfileDone = [this](const std::vector<TProfilePoint>& Line) { ShowProfile(Line); };
+  // A run that failed (out of memory, or levels the model cannot take) says so here; the
+  // map keeps what it showed.
+  T.OnContourProblem = [this](const std::string& Text) {
+    statusBar()->showMessage(QString::fromStdString(Text), ContourProblemShownFor);
+  };
 }
 
 void TfrmTINMap::EditContourOptions() {
