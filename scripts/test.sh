@@ -28,12 +28,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build (everything but the Qt shells) =="
-# Qt's own libraries are not instrumented, so the sanitizer cannot see their locks and
-# queued signals: the Qt-free libraries and their tests are built and run here.
-BUILD_DIR=$root/build-tsan "$root/scripts/build.sh" "${strict[@]}" -DKVX_BUILD_VIEWER=ON \
-  -DKVX_BUILD_QT=OFF -DKVX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+tsan=(-DKVX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread)
+BUILD_DIR=$root/build-tsan "$root/scripts/build.sh" "${strict[@]}" "${tsan[@]}" \
+  -DKVX_BUILD_VIEWER=ON -DKVX_BUILD_QT=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs"
+# Of the Qt widget tests only the drawing surface's: its forks write one picture from
+# several threads. The others are not run here: Qt's own pooled threads (copying and
+# converting images once a window is shown) synchronise inside Qt's uninstrumented
+# libraries, and the sanitizer then reports races within Qt that only suppressing all
+# of Qt would hide.
+cmake -S "$root" -B "$root/build-tsan-qt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${strict[@]}" "${tsan[@]}" >/dev/null
+cmake --build "$root/build-tsan-qt" -j "$jobs" --target mapview_widget_tests
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan-qt/tests/mapview/mapview_widget_tests" \
+  --gtest_filter='PainterSurface.*'
 
 echo "== portable build (no system-specific calls) =="
 BUILD_DIR=$root/build-portable "$root/scripts/build.sh" "${strict[@]}" -DKVX_PORTABLE=ON \
