@@ -76,14 +76,16 @@ TEST_F(CoreWorkers, ALoadOnAWorkerGivesTheModelAndStopsWhenCancelled) {
 
   TCancelledAtFirstStep Stopping;
   bool Cancelled = false;
+  std::atomic<bool> Ended{false};
   std::thread Cancelling([&] {
     try {
       (void)TTINMapCore::ReadModelFile(File, &Stopping);
     } catch (const EWorkCancelled&) {
       Cancelled = true;
     }
+    Ended = true;
   });
-  while (!Stopping.Reporting) std::this_thread::yield();
+  while (!Stopping.Reporting && !Ended) std::this_thread::yield();
   Stopping.Cancel();
   Cancelling.join();
   EXPECT_TRUE(Cancelled);
@@ -131,7 +133,7 @@ TEST_F(CoreWorkers, TheChecksOnAWorkerFindWhatTheyFindOnOneThread) {
   EXPECT_EQ(Whole.size(), WholeReference.size());
 
   // Cancelled from here at its first report, the whole-model check stops early.
-  std::atomic<bool> Cancel{false}, Reporting{false};
+  std::atomic<bool> Cancel{false}, Reporting{false}, Ended{false};
   std::vector<TModelFinding> Partial;
   bool Completed = true;
   std::thread Stopping([&] {
@@ -142,8 +144,9 @@ TEST_F(CoreWorkers, TheChecksOnAWorkerFindWhatTheyFindOnOneThread) {
       while (!Cancel) std::this_thread::yield();
     };
     Completed = CheckKVXModel(Model, Partial, Control);
+    Ended = true;
   });
-  while (!Reporting) std::this_thread::yield();
+  while (!Reporting && !Ended) std::this_thread::yield();
   Cancel = true;
   Stopping.join();
   EXPECT_FALSE(Completed);
