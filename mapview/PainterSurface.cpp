@@ -149,6 +149,62 @@ bool TDirectPixels::LongLine(int X0, int Y0, int X, int Y) const {
   return true;
 }
 
+namespace {
+// What the last check of the stepping found: -1 before the first.
+std::atomic<int> SteppingVerdict{-1};
+std::mutex SteppingChecking;
+}  // namespace
+
+bool TDirectPixels::CheckStepping(TStepping Stepping) {
+  if (!Stepping)
+    Stepping = [](const TDirectPixels& P, int X0, int Y0, int X, int Y) {
+      return P.LongLine(X0, Y0, X, Y);
+    };
+  const std::lock_guard<std::mutex> Hold(SteppingChecking);
+  // Each probe on blank images of its own, so that no pixel of one hides another's.
+  constexpr int Size = 2 * 40 + 8;
+  QImage ByPainter(Size, Size, QImage::Format_RGB32), Direct(Size, Size, QImage::Format_RGB32);
+  TDirectPixels Pixels;
+  Pixels.Bits = reinterpret_cast<std::uint32_t*>(Direct.bits());
+  Pixels.Stride = Direct.bytesPerLine() / 4;
+  Pixels.Width = Pixels.Height = Size;
+  Pixels.Pixel = QColor(Qt::black).rgb();
+  // Steps longer than Reach in the first octants, mirrored into all the others below:
+  // along an axis, shallow, near the diagonal and on it, ties of the painter's rounding.
+  static constexpr std::pair<int, int> Steps[] = {{40, 0},  {40, 1},  {39, 13}, {37, 20},
+                                                  {33, 32}, {33, 33}, {17, 5},  {25, 24},
+                                                  {29, 3},  {18, 9},  {31, 30}, {40, 39}};
+  bool Agree = true;
+  for (const auto& [SX, SY] : Steps)
+    for (int Mirror = 0; Mirror < 8 && Agree; ++Mirror) {
+      int DX = Mirror & 4 ? SY : SX, DY = Mirror & 4 ? SX : SY;
+      if (Mirror & 1) DX = -DX;
+      if (Mirror & 2) DY = -DY;
+      const int X0 = Size / 2 - DX / 2, Y0 = Size / 2 - DY / 2;
+      for (const bool Back : {false, true}) {
+        const int FromX = Back ? X0 + DX : X0, FromY = Back ? Y0 + DY : Y0;
+        const int ToX = Back ? X0 : X0 + DX, ToY = Back ? Y0 : Y0 + DY;
+        ByPainter.fill(Qt::white);
+        Direct.fill(Qt::white);
+        {
+          QPainter P(&ByPainter);
+          P.setPen(LinePen(clBlack, 1, TPenStyle::psSolid));
+          P.setBrush(Qt::NoBrush);
+          const QLineF L = TPainterSurface::PainterSegment(FromX, FromY, ToX - FromX, ToY - FromY);
+          P.drawLines(&L, 1);
+        }
+        if (!Stepping(Pixels, FromX, FromY, ToX, ToY) || ByPainter != Direct) Agree = false;
+      }
+    }
+  SteppingVerdict.store(Agree ? 1 : 0, std::memory_order_release);
+  return Agree;
+}
+
+bool TDirectPixels::SteppingAgrees() {
+  const int Verdict = SteppingVerdict.load(std::memory_order_acquire);
+  return Verdict < 0 ? CheckStepping() : Verdict == 1;
+}
+
 TPainterSurface::TPainterSurface(QPainter& Painter, int PpiX, int PpiY)
     : FPainter(Painter),
       FPpiX(PpiX > 0 ? PpiX : Painter.device()->logicalDpiX()),
@@ -162,7 +218,8 @@ void TPainterSurface::SetDirectPixels(bool Allowed) {
   Flush();
   FDirect.Bits = nullptr;
   QPaintDevice* Device = FPainter.device();
-  if (Allowed && Device && Device->devType() == QInternal::Image && !FPainter.hasClipping() &&
+  if (Allowed && TDirectPixels::SteppingAgrees() && Device &&
+      Device->devType() == QInternal::Image && !FPainter.hasClipping() &&
       FPainter.deviceTransform().isIdentity() && !FPainter.testRenderHint(QPainter::Antialiasing)) {
     auto* Image = static_cast<QImage*>(Device);
     // The painter holds the image's only copy while it paints, so this does not detach.

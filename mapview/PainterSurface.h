@@ -20,6 +20,11 @@
 // which a test holds to the painter's pixels in every direction. Only lines near the
 // image's border go to the painter. The pixels are the painter's, at a fraction of its
 // cost per line.
+//
+// That stepping was taken from Qt 6.4's raster engine, which may step otherwise in
+// another version: before the first surface writes directly, probe lines are drawn both
+// ways (stepped here and by the painter) and, on any difference, every line goes through
+// the painter for the rest of the run (TDirectPixels::CheckStepping).
 #pragma once
 
 #include <QFont>
@@ -76,7 +81,12 @@ struct TDirectPixels {
       Set(Start + static_cast<std::ptrdiff_t>(P.Y) * Stride + P.X);
     return true;
   }
+  // Forks of one surface write at once, and overlapping lines meet in a pixel: each
+  // pixel is stored as an atomic (a plain store on this machine), so the writes are
+  // defined whatever the order. A 32-bit image's pixels are aligned as that needs.
   void Set(std::uint32_t* P) const {
+    static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free &&
+                  std::atomic_ref<std::uint32_t>::required_alignment == alignof(std::uint32_t));
     std::atomic_ref<std::uint32_t>(*P).store(Pixel, std::memory_order_relaxed);
   }
   // A line longer than Reach: the painter's own stepping, worked out here (false near
@@ -85,6 +95,15 @@ struct TDirectPixels {
   // The pixels the painter sets for a line from (0, 0) by (DX, DY), learnt from the
   // painter the first time the program meets that step.
   static const std::vector<TPatternPixel>& Pattern(int DX, int DY);
+
+  // A way of stepping out long lines, as LongLine does.
+  using TStepping = bool (*)(const TDirectPixels& Pixels, int X0, int Y0, int X, int Y);
+  // Draws a few dozen probe lines in every direction, each from either end, with Stepping
+  // (LongLine when null) and with the painter, and allows direct pixels from now on only
+  // if every pixel agrees; returns whether they did. Tests pass a stepping of their own.
+  static bool CheckStepping(TStepping Stepping = nullptr);
+  // Whether direct pixels are allowed; the first call checks LongLine's stepping.
+  static bool SteppingAgrees();
 };
 
 class TPainterSurface : public TDrawSurface {

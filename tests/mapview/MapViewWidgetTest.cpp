@@ -13,7 +13,10 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "MapView.h"
@@ -167,6 +170,99 @@ TEST(PainterSurface, LongDirectLinesAreThePaintersPixels) {
                     << ", " << Lines[First].Y1 << ")";
       if (Differ == 5) break;
     }
+  }
+}
+
+// Forks of one surface draw on four threads at once into one picture, every line
+// drawn by two of them and crossing the others' lines: the picture is the painter's,
+// and the sanitizer build sees no race (each pixel is stored as an atomic).
+TEST(PainterSurface, ForksDrawingAtOnceGiveThePaintersPicture) {
+  struct TLine {
+    int X0, Y0, X1, Y1;
+  };
+  std::mt19937 Rng(5);
+  std::uniform_int_distribution<int> X(-10, 210), Y(-10, 160), Step(-30, 30);
+  std::vector<TLine> Lines;
+  for (int i = 0; i < 4000; ++i) {
+    const int X0 = X(Rng), Y0 = Y(Rng);
+    if (i % 2)
+      Lines.push_back({X0, Y0, X0 + Step(Rng), Y0 + Step(Rng)});
+    else
+      Lines.push_back({X0, Y0, X(Rng), Y(Rng)});
+  }
+  QImage Reference = WhiteImage(200, 150), Forked = WhiteImage(200, 150);
+  {
+    QPainter P(&Reference);
+    TPainterSurface S(P, 96, 96);
+    S.SetDirectPixels(false);
+    S.SetPenColor(clGreen);
+    for (const TLine& L : Lines) {
+      S.MoveTo(L.X0, L.Y0);
+      S.LineTo(L.X1, L.Y1);
+    }
+  }
+  {
+    QPainter P(&Forked);
+    TPainterSurface S(P, 96, 96);
+    S.SetPenColor(clGreen);
+    constexpr int Threads = 4;
+    std::vector<std::unique_ptr<TDrawSurface>> Forks;
+    for (int t = 0; t < Threads; ++t) Forks.push_back(S.Fork());
+    ASSERT_NE(Forks.back(), nullptr);
+    std::vector<std::thread> Drawing;
+    for (int t = 0; t < Threads; ++t)
+      Drawing.emplace_back([&, t] {
+        // Lines t and t + 1 (mod 4) of every four: each line by two threads.
+        for (size_t i = 0; i < Lines.size(); ++i)
+          if (int(i % Threads) == t || int((i + 1) % Threads) == t) {
+            Forks[t]->MoveTo(Lines[i].X0, Lines[i].Y0);
+            Forks[t]->LineTo(Lines[i].X1, Lines[i].Y1);
+          }
+      });
+    for (std::thread& T : Drawing) T.join();
+    for (auto& F : Forks) S.Join(*F);
+  }
+  EXPECT_FALSE(Reference == WhiteImage(200, 150));
+  EXPECT_TRUE(Forked == Reference);
+}
+
+// Long lines are stepped out as the painter of one Qt version steps them. The stepping
+// is checked against the painter before any line is written directly; a stepping that
+// differs anywhere (a stray pixel in one octant, or lines stepped from the wrong end)
+// sends every line to the painter, and the check of the true stepping allows them again.
+TEST(PainterSurface, DirectPixelsOffWhenTheSteppingDiffersFromThePainters) {
+  // Two wrong ways, then the true one (null: the surfaces' own), which must be last.
+  const std::pair<TDirectPixels::TStepping, bool> Cases[] = {
+      {[](const TDirectPixels& P, int X0, int Y0, int X, int Y) {
+         if (!P.LongLine(X0, Y0, X, Y)) return false;
+         if (X < X0 && Y - Y0 > X0 - X) P.Set(P.Bits + Y * P.Stride + X);  // its end pixel too
+         return true;
+       },
+       false},
+      {[](const TDirectPixels& P, int X0, int Y0, int X, int Y) {
+         return X < X0 ? P.LongLine(X, Y, X0, Y0) : P.LongLine(X0, Y0, X, Y);
+       },
+       false},
+      {nullptr, true}};
+  // A long line leftwards on a new surface, through the painter when Painter; whether
+  // the surface wrote directly and could fork.
+  auto Draw = [](QImage& Image, bool Painter) {
+    QPainter P(&Image);
+    TPainterSurface S(P, 96, 96);
+    if (Painter) S.SetDirectPixels(false);
+    const std::pair Ways{S.DirectPixels(), S.Fork() != nullptr};
+    S.MoveTo(80, 20);
+    S.LineTo(20, 45);
+    return Ways;
+  };
+  QImage Reference = WhiteImage();
+  Draw(Reference, true);
+  for (const auto& [Stepping, Agrees] : Cases) {
+    EXPECT_EQ(TDirectPixels::CheckStepping(Stepping), Agrees);
+    EXPECT_EQ(TDirectPixels::SteppingAgrees(), Agrees);
+    QImage Image = WhiteImage();
+    EXPECT_EQ(Draw(Image, false), std::pair(Agrees, Agrees));
+    EXPECT_TRUE(Image == Reference) << Agrees;
   }
 }
 

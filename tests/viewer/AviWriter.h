@@ -27,7 +27,11 @@ inline void Put16(std::vector<std::uint8_t>& B, std::uint16_t V) {
   B.push_back(static_cast<std::uint8_t>(V));
   B.push_back(static_cast<std::uint8_t>(V >> 8));
 }
-inline void PutId(std::vector<std::uint8_t>& B, const char* Id) { B.insert(B.end(), Id, Id + 4); }
+// A byte at a time: GCC 12 misreads a range insert into an empty vector as an overflow
+// when built for the thread sanitizer.
+inline void PutId(std::vector<std::uint8_t>& B, const char* Id) {
+  for (int i = 0; i < 4; ++i) B.push_back(static_cast<std::uint8_t>(Id[i]));
+}
 
 inline std::vector<std::uint8_t> Chunk(const char* Id, const std::vector<std::uint8_t>& Data) {
   std::vector<std::uint8_t> B;

@@ -17,7 +17,6 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "MapView.h"
@@ -28,11 +27,6 @@
 #include "ToolWindows.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& Condition, int Ms = 3000) {
-  for (int t = 0; t < Ms && !Condition(); t += 10) QTest::qWait(10);
-  return Condition();
-}
 
 // The text of the error box, closed as soon as it is up.
 struct TBoxWatcher {
@@ -234,7 +228,7 @@ TEST_F(DesktopWindow, DroppedModelLoadsAndABadOneGetsTheErrorBox) {
   const QString F = Model();
   Drop({QUrl("https://example.invalid/x.kvx"), QUrl::fromLocalFile(F)}, &Accepted);
   EXPECT_TRUE(Accepted);
-  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle() == "KVX Viewer - [" + F + "]"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->windowTitle() == "KVX Viewer - [" + F + "]"; }));
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
 
   // A broken file: the error box, and the model shown before stays.
@@ -243,7 +237,7 @@ TEST_F(DesktopWindow, DroppedModelLoadsAndABadOneGetsTheErrorBox) {
   TBoxWatcher Box;
   Drop({QUrl::fromLocalFile(QString::fromStdString(Broken))}, &Accepted);
   EXPECT_TRUE(Accepted);
-  ASSERT_TRUE(WaitFor([&] { return !Box.Text.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Box.Text.isEmpty(); }));
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
 }
 

@@ -17,6 +17,7 @@
 #include "Icons.h"
 #include "MapView.h"
 #include "ModelFiles.h"
+#include "ScreenShots.h"
 #include "TINMap.h"
 #include "TINModel.h"
 #include "TempDir.h"
@@ -60,7 +61,6 @@ class HighDensityScreen : public ::testing::Test {
     Window.LoadModelFile(QString::fromStdString(File));
     ASSERT_EQ(Window.Core().Model().Triangles().Count(), 2);
     QApplication::processEvents();
-    QTest::qWait(200);  // let the X server show the frame
   }
   TMapView& View() { return *Window.MapView(); }
   QWidget* Port() { return View().viewport(); }
@@ -89,7 +89,7 @@ TEST_F(HighDensityScreen, PictureHasTheDevicePixelsAndTheWireframeIsOnePixelWide
   const std::vector<int> One{1, 1, 1};
   EXPECT_EQ(InkRunsDown(Pic, Column, 0, Pic.height()), One);
   // The same pixels on the screen: the picture is shown as it is, not scaled.
-  const QImage Shot = Window.screen()->grabWindow(0).toImage();
+  const QImage Shot = ShotShowingPicture(V);
   const QPoint Origin = Port()->mapToGlobal(QPoint(0, 0));
   const int SX = static_cast<int>(std::round(Origin.x() * Ratio)),
             SY = static_cast<int>(std::round(Origin.y() * Ratio));

@@ -94,6 +94,10 @@ TEST(MapPicture, DirectPixelsMatchThePainterAtEveryZoomAndSize) {
 }
 
 TEST(MapPicture, CornerTableDrawsWhatReadingTheCornersDraws) {
+#ifdef KVX_PORTABLE
+  GTEST_SKIP() << "the portable vertex pool is not laid out in 2 MB-aligned chunks, so no "
+                  "corner table is made and both pictures would be drawn the same way";
+#endif
   TTempDir Dir;
   const std::string F = Dir.File("grid.kvx");
   WriteModelFile(F, JitteredGrid(330));
@@ -109,8 +113,10 @@ TEST(MapPicture, CornerTableDrawsWhatReadingTheCornersDraws) {
     Core.SetCornerTableFrom(std::numeric_limits<int>::max());
     V.Repaint();
     const QImage Reference = V.Picture().copy();
+    ASSERT_FALSE(Core.CornerTableDrew()) << What;
     Core.SetCornerTableFrom(0);
     V.Repaint();
+    ASSERT_TRUE(Core.CornerTableDrew()) << What;
     EXPECT_EQ(DifferingPixels(Reference, V.Picture()), 0) << What;
   };
   for (QSize Client : {QSize(640, 480), QSize(1023, 701)}) {

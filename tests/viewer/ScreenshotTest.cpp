@@ -14,6 +14,7 @@
 
 #include "MapView.h"
 #include "ModelFiles.h"
+#include "ScreenShots.h"
 #include "TINMap.h"
 #include "TINModel.h"
 #include "TempDir.h"
@@ -49,12 +50,6 @@ TEST(ViewerScreen, LabelsAtHighZoomAppearAtTheTriangleCentres) {
   ASSERT_EQ(W.Core().Model().Triangles().Count(), 2);
   W.Core().ZoomIn();
   QApplication::processEvents();
-  QTest::qWait(200);  // let the X server show the frame
-
-  auto Shoot = [&] {
-    QApplication::processEvents();
-    return W.screen()->grabWindow(0).toImage();
-  };
   const qreal Ratio = W.devicePixelRatioF();
   // A triangle's label box around the device point of a world point, on the shot.
   auto Around = [&](double X, double Y) {
@@ -67,7 +62,7 @@ TEST(ViewerScreen, LabelsAtHighZoomAppearAtTheTriangleCentres) {
   // The inscribed circles of the two right triangles (legs of 10) are centred at
   // (2.93, 2.93) and (7.07, 7.07), both in view at twice the full extent.
   const double In = 10 - 10 / std::sqrt(2.0);
-  const QImage Shot = Shoot();
+  const QImage Shot = ShotShowingPicture(V);
   if (const char* Keep = std::getenv("KVX_SHOT")) Shot.save(Keep);  // to look at by hand
   const int One = InkPixels(Shot, Around(In, In)), Two = InkPixels(Shot, Around(10 - In, 10 - In));
   EXPECT_GT(One, 5) << "no label at triangle 1's centre";
@@ -77,6 +72,8 @@ TEST(ViewerScreen, LabelsAtHighZoomAppearAtTheTriangleCentres) {
 
   // Without the triangles layer there are no labels, and no ink at all.
   W.mnuOptionsTriangles->trigger();
-  QTest::qWait(100);
-  EXPECT_EQ(InkPixels(Shoot(), Map), 0);
+  EXPECT_EQ(InkPixels(ShotWhen([&] { return W.screen()->grabWindow(0).toImage(); },
+                               [&](const QImage& S) { return InkPixels(S, Map) == 0; }),
+                      Map),
+            0);
 }

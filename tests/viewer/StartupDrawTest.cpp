@@ -69,7 +69,7 @@ TEST(StartupDraw, ModelGivenOnTheCommandLineIsDrawnOnceAtTheSettledSize) {
   W.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
   EXPECT_EQ(W.size(), QSize(640, 470));
-  for (int t = 0; t < 3000 && !(Manager.Sent && Draws > 0); t += 10) QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return Manager.Sent && Draws > 0; });
   QTest::qWait(100);  // anything still queued, the manager's size and the paint included
   ASSERT_TRUE(Manager.Sent);
   EXPECT_EQ(W.size(), QSize(700, 530));

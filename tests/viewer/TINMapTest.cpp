@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <charconv>
 #include <cstdio>
-#include <functional>
 
 #include "MapView.h"
 #include "ModelFiles.h"
@@ -29,11 +28,6 @@
 #include "ToolWindows.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& Condition, int Ms = 3000) {
-  for (int t = 0; t < Ms && !Condition(); t += 10) QTest::qWait(10);
-  return Condition();
-}
 
 // What the standard error box said, closed with OK as soon as it is up.
 struct TErrorBoxWatcher {
@@ -83,7 +77,7 @@ TEST_F(TINMapWindow, CommandLineLoadTitlesTheWindowAndSetsTheButtons) {
   WriteModelFile(F, TwoTriangles());
   Open({QString::fromStdString(F), "second-argument-ignored.kvx"});
   const QString Title = "KVX Viewer - [" + QString::fromStdString(F) + "]";
-  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle() == Title; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->windowTitle() == Title; }))
       << Window->windowTitle().toStdString();
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 2);
   EXPECT_TRUE(Window->btnZoomIn->isEnabled());
@@ -111,7 +105,7 @@ TEST_F(TINMapWindow, MissingFileShowsTheErrorBoxThenTheEmptyWindow) {
   TErrorBoxWatcher Watcher;
   const std::string Missing = Dir.File("missing.kvx");
   Open({QString::fromStdString(Missing)});
-  ASSERT_TRUE(WaitFor([&] { return !Watcher.Text.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Watcher.Text.isEmpty(); }));
   EXPECT_EQ(Watcher.Text.toStdString(), "Cannot open file " + Missing + ".");
   EXPECT_EQ(Watcher.Caption, "Kelvane TIN Model Viewer");
   EXPECT_EQ(Watcher.Icon, QMessageBox::Critical);
@@ -404,7 +398,7 @@ TEST_F(TINMapWindow, ExportErrorsGoToTheErrorBoxAndReplaceNothing) {
       return true;
     };
     Window->mnuFileExport->trigger();
-    ASSERT_TRUE(WaitFor([&] { return !Watcher.Text.isEmpty(); })) << Target;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Watcher.Text.isEmpty(); })) << Target;
     EXPECT_TRUE(Watcher.Text.contains(QFileInfo(QString::fromStdString(Target)).fileName()))
         << Watcher.Text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -27,6 +27,7 @@
 #include "MapView.h"
 #include "ModelFiles.h"
 #include "ProfileWindow.h"
+#include "ScreenShots.h"
 #include "TINMap.h"
 #include "TINModel.h"
 #include "TempDir.h"
@@ -347,20 +348,28 @@ TEST_F(TerrainWindow, ThreeViewsOnTheScreenUnderX) {
   // The map first, with the main window on top; then the profile window raised over it.
   Window->raise();
   Window->activateWindow();
-  QTest::qWait(200);
   QScreen* S = QGuiApplication::primaryScreen();
-  const QPoint Origin = Port()->mapToGlobal(QPoint(0, 0));
-  const QImage Map =
-      S->grabWindow(0, Origin.x(), Origin.y(), Port()->width(), Port()->height()).toImage();
+  const QImage Map = ShotWhen(
+      [&] {
+        const QPoint Origin = Port()->mapToGlobal(QPoint(0, 0));
+        return S->grabWindow(0, Origin.x(), Origin.y(), Port()->width(), Port()->height())
+            .toImage();
+      },
+      [&](const QImage& Shot) { return ShowsImage(Shot, Picture()); });
   EXPECT_GT(CountRampLike(Map), 10000);
   EXPECT_GT(CountColour(Map, Brown), 100);
   EXPECT_GT(CountColour(Map, TColor{255, 0, 255}), 20);  // the section line
   Window->ProfileWindow()->move(Window->pos());
   Window->ProfileWindow()->raise();
-  QTest::qWait(200);
-  const QWidget* Plot = Window->ProfileWindow()->Plot();
-  const QPoint PO = Plot->mapToGlobal(QPoint(0, 0));
-  const QImage Prof = S->grabWindow(0, PO.x(), PO.y(), Plot->width(), Plot->height()).toImage();
+  QWidget* Plot = Window->ProfileWindow()->Plot();
+  // The plot as the program draws it, then the screen once it shows that.
+  const QImage Drawn = Plot->grab().toImage();
+  const QImage Prof = ShotWhen(
+      [&] {
+        const QPoint PO = Plot->mapToGlobal(QPoint(0, 0));
+        return S->grabWindow(0, PO.x(), PO.y(), Plot->width(), Plot->height()).toImage();
+      },
+      [&](const QImage& Shot) { return ShowsImage(Shot, Drawn); });
   // The ground line (drawn smoothed: its colour at the line's core) fills the plot's
   // width, not just part of it.
   int Left = Prof.width(), Right = -1;

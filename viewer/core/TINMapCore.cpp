@@ -302,6 +302,7 @@ void TTINMapCore::DrawTriangles(bool EdgesOnly) {
   if (!(ModelArea > 0) || !(SeenArea < ModelArea / 4)) {
     // A large model's corners are looked up in the view's table of device points.
     if (Count >= FCornerTableFrom && CornerTableForView()) {
+      FCornerTableDrew = true;
       DrawInParts(static_cast<size_t>(Count), 1 << 16, 4,
                   [&](TDrawSurface& Surface, size_t From, size_t To) {
                     DrawSidesByTable(Surface, static_cast<int>(From), static_cast<int>(To), Want);
@@ -422,6 +423,7 @@ void TTINMapCore::MapPaint() {
   if (!Canvas) return;
   const TKVXFileHeader& H = FModel->Header();
   FVisibleIsView = false;
+  FCornerTableDrew = false;
   FTerrain->PaintUnder();
   if (LayerShown(TLayer::Limits)) {
     Canvas->SetPenColor(clSilver);

@@ -85,6 +85,9 @@ class TTINMapCore {
   // per triangle, so the walk reads the corners. Tests set it to draw either way.
   static constexpr int DefaultCornerTableFrom = 1 << 22;
   void SetCornerTableFrom(int Triangles) { FCornerTableFrom = Triangles; }
+  // Whether the last paint drew a layer's sides through the table (it cannot where the
+  // vertices' pool is not laid out for it, as in the portable build).
+  bool CornerTableDrew() const { return FCornerTableDrew; }
   void LoadFailed();
   void ShowModelName(const std::string& Name);
   void SelectTriangle(TTriangle* T);
@@ -178,6 +181,7 @@ class TTINMapCore {
   TCornerPixels FCornerPixels;
   std::vector<double> FPixelsView;
   bool FPixelsMade = false;
+  bool FCornerTableDrew = false;
   unsigned FLoads = 0;  // models shown so far: a new model needs a new table
   // Draws the masked sides of triangles From..To-1 with the corner table, on Surface.
   void DrawSidesByTable(TDrawSurface& Surface, int From, int To, std::uint8_t Want) const;
