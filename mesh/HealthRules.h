@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,18 @@ std::string HealthSummaryText(int Count);
 
 // What the check needs of a model file's header: its two offsets and the plan limits
 // that every point and both offsets must lie within.
+//
+// The limits are the converter's input doubles, while a file with binary32 plan fields
+// stores each point as its offset plus a binary32 difference, which may round up to half
+// a binary32 step beyond a limit. With PlanAsBinary32 a point is compared as it is
+// stored: outside only when its binary32 difference lies beyond the limit's own
+// difference rounded the same way (rounding is monotonic, so a point the converter had
+// within the limits always passes, and one beyond them by more than the rounding fails).
 struct THealthLimits {
   double NorthingOffset = 0, EastingOffset = 0;
   double MinNorthing = 0, MaxNorthing = 0;
   double MinEasting = 0, MaxEasting = 0;
+  bool PlanAsBinary32 = false;
 };
 
 // Emits the rows of the whole model in order and returns their number. The mesh's
@@ -71,8 +80,24 @@ int CheckLimits(const THealthLimits& Limits, const TTriangleMesh& Mesh,
 // of the header offsets, and whether a point lies outside the limits (its row follows).
 int CheckHeaderOffsets(const THealthLimits& Limits, THealthCheckReceiver& Receiver);
 inline bool OutsideLimits(const THealthLimits& Limits, double X, double Y) {
-  return X < Limits.MinEasting || X > Limits.MaxEasting || Y < Limits.MinNorthing ||
-         Y > Limits.MaxNorthing;
+  if (!Limits.PlanAsBinary32)
+    return X < Limits.MinEasting || X > Limits.MaxEasting || Y < Limits.MinNorthing ||
+           Y > Limits.MaxNorthing;
+  // The read point is its offset plus the stored binary32 value, so the difference
+  // gives that value back; the limits' differences are rounded as the writer would.
+  // Differences beyond binary32's range (a hostile header) become infinities, not an
+  // undefined conversion.
+  const auto Stored = [](double V, double Offset) {
+    const double D = V - Offset;
+    constexpr double Largest = std::numeric_limits<float>::max();
+    constexpr float Infinity = std::numeric_limits<float>::infinity();
+    return D > Largest ? Infinity : D < -Largest ? -Infinity : static_cast<float>(D);
+  };
+  const float E = Stored(X, Limits.EastingOffset), N = Stored(Y, Limits.NorthingOffset);
+  return E < Stored(Limits.MinEasting, Limits.EastingOffset) ||
+         E > Stored(Limits.MaxEasting, Limits.EastingOffset) ||
+         N < Stored(Limits.MinNorthing, Limits.NorthingOffset) ||
+         N > Stored(Limits.MaxNorthing, Limits.NorthingOffset);
 }
 // At most one row: the first test T fails. Returns whether a row was emitted.
 bool CheckTriangle(TTriangle& T, THealthCheckReceiver& Receiver);

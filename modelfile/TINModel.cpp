@@ -384,5 +384,6 @@ THealthLimits HealthLimitsOf(const TKVXFileHeader& Header) {
   L.MaxNorthing = Header.MaximumNorthing;
   L.MinEasting = Header.MinimumEasting;
   L.MaxEasting = Header.MaximumEasting;
+  L.PlanAsBinary32 = kvx::RealBytes(Header.VertexCoordinateSize) == 4;
   return L;
 }

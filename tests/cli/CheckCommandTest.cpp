@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "CliRun.h"
@@ -64,6 +65,35 @@ TEST_F(CheckCommand, HealthRuleRowsAreFindingsToo) {
   EXPECT_EQ(R.Out,
             "Outside header limits: EastingOffsetValue (at 0, 0)\n"
             "1 finding: Outside header limits 1\n");
+}
+
+// The converter takes the header limits from its input doubles and stores each point as
+// offset plus a binary32 difference, which can round just outside a limit: a clean
+// conversion must check clean. A point truly outside is still found.
+TEST_F(CheckCommand, Binary32RoundingJustOutsideTheHeaderLimitsIsClean) {
+  TFixture F = TFixture::Square();
+  F.CoordWidth = 4;
+  F.Vertices = {{499999.7, 3999999.7, 101.25},
+                {500020.3, 3999999.7, 102.5},
+                {500020.3, 4000020.3, 103.75},
+                {499999.7, 4000020.3, 100.125}};
+  const TCliRun Clean = RunKvxLine({"check", Model("rounded.kvx", F)});
+  EXPECT_EQ(Clean.Status, 0) << Clean.Out;
+  EXPECT_EQ(Clean.Out, "No findings\n");
+
+  std::vector<std::uint8_t> Bytes = F.Bytes();
+  // The maximum easting lowered by a tenth: points 2 and 3 now lie outside it.
+  TKVXFileHeader H;
+  std::memcpy(&H, Bytes.data(), kvx::HeaderSize);
+  H.MaximumEasting = 500020.2;
+  std::memcpy(Bytes.data(), &H, kvx::HeaderSize);
+  const std::string Outside = Dir.File("outside.kvx");
+  WriteFileBytes(Outside, Bytes);
+  const TCliRun R = RunKvxLine({"check", Outside});
+  EXPECT_EQ(R.Status, 2);
+  EXPECT_NE(R.Out.find("Coordinates outside header limits, vertex 2:"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("Coordinates outside header limits, vertex 3:"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("2 findings"), std::string::npos) << R.Out;
 }
 
 TEST_F(CheckCommand, UnreadableModelExitsOneWithTheLoadersMessage) {

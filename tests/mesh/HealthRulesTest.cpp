@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HealthRules.h"
 #include "MeshFixtures.h"
 
@@ -184,6 +186,53 @@ TEST(HealthRules, HeaderOffsetsOnTheirLimits) {
     }
     EXPECT_EQ(Got, C.Want) << C.OffE << "," << C.OffN;
   }
+}
+
+// A file with binary32 plan fields holds a point as its offset plus a binary32 difference:
+// the converter's limits are the input doubles, and a point on a limit may read back up
+// to half a binary32 step beyond it. That rounding is allowed; a step more is not.
+TEST(HealthRules, PointsComparedAsBinary32FilesStoreThem) {
+  const double OffE = 500010, OffN = 4000010;
+  auto Read = [](double Offset, double V) {
+    return Offset + static_cast<double>(static_cast<float>(V - Offset));
+  };
+  auto StepOut = [](double Offset, double V) {
+    const float F = static_cast<float>(V - Offset);
+    return Offset + static_cast<double>(std::nextafter(F, F < 0 ? -1e30F : 1e30F));
+  };
+  THealthLimits L = Limits(499999.7, 3999999.7, 500020.3, 4000020.3, OffE, OffN);
+  // The converter's maximum reads back beyond itself: the case this allowance is for.
+  ASSERT_GT(Read(OffE, 500020.3), 500020.3);
+  ASSERT_LT(Read(OffN, 3999999.7), 3999999.7);
+  struct Case {
+    const char* Name;
+    double X, Y;
+    bool Binary32Outside, Binary64Outside;
+  };
+  const Case Cases[] = {
+      {"maximum easting as stored", Read(OffE, 500020.3), 4000000, false, true},
+      {"minimum northing as stored", 500000, Read(OffN, 3999999.7), false, true},
+      {"both corners as stored", Read(OffE, 499999.7), Read(OffN, 4000020.3), false, true},
+      {"on the limits", 500020.3, 3999999.7, false, false},
+      {"a binary32 step beyond the maximum", StepOut(OffE, 500020.3), 4000000, true, true},
+      {"a binary32 step below the minimum", 500000, StepOut(OffN, 3999999.7), true, true},
+      {"well outside", 500030, 4000000, true, true},
+      {"not a number", std::nan(""), 4000000, false, false},
+  };
+  for (const Case& C : Cases) {
+    L.PlanAsBinary32 = true;
+    EXPECT_EQ(OutsideLimits(L, C.X, C.Y), C.Binary32Outside) << C.Name;
+    L.PlanAsBinary32 = false;
+    EXPECT_EQ(OutsideLimits(L, C.X, C.Y), C.Binary64Outside) << C.Name;
+  }
+  // A hostile header's limits beyond binary32's range: infinities, no undefined cast.
+  L = Limits(-1e300, -1e300, 1e300, 1e300, 0, 0);
+  L.PlanAsBinary32 = true;
+  EXPECT_FALSE(OutsideLimits(L, 1e30, -1e30));
+  L = Limits(-1, -1, 1, 1, 0, 0);
+  L.PlanAsBinary32 = true;
+  EXPECT_TRUE(OutsideLimits(L, 1e300, 0));
+  EXPECT_TRUE(OutsideLimits(L, 0, -1e300));
 }
 
 TEST(HealthRules, EntityTexts) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "MapLabels.h"
@@ -104,6 +105,20 @@ class TINMapCoreTest : public ::testing::Test {
         Grid.push_back({{{X + 2, Y, 2}, {X + 2, Y + 2, 4}, {X, Y + 2, 3}}});
       }
     const std::string F = Dir.File("grid.kvx");
+    WriteModelFile(F, Grid);
+    Core.LoadModelFile(F);
+  }
+  // A Cells x Cells grid of squares, two triangles each, its corners from Point(column,
+  // row).
+  void LoadCornerGrid(int Cells, const std::function<TCorner(int, int)>& Point,
+                      const std::string& Name) {
+    std::vector<TTriangleCorners> Grid;
+    for (int r = 0; r < Cells; ++r)
+      for (int c = 0; c < Cells; ++c) {
+        Grid.push_back({{Point(c, r), Point(c + 1, r), Point(c, r + 1)}});
+        Grid.push_back({{Point(c + 1, r), Point(c + 1, r + 1), Point(c, r + 1)}});
+      }
+    const std::string F = Dir.File(Name);
     WriteModelFile(F, Grid);
     Core.LoadModelFile(F);
   }
@@ -486,29 +501,79 @@ TEST_F(TINMapCoreTest, LabelsShowOnlyWhereTheyFitAndNeverOverlap) {
   for (const auto& T : Page.Texts()) EXPECT_NE(T.Text, "2.00");
 }
 
+// Vertex elevations: one label per vertex, however many large triangles share it, and
+// shown whether or not the Triangles layer (which the triangle numbers belong to) is on.
+TEST_F(TINMapCoreTest, VertexElevationsOncePerVertexWithOrWithoutTheTriangles) {
+  // Every vertex its own height: row + column / 100.
+  LoadCornerGrid(
+      8,
+      [](int c, int r) -> TCorner {
+        return {500000 + c * 4.0, 4000000 + r * 4.0, 100 + r + c / 100.0};
+      },
+      "heights.kvx");
+  const TColor Decoration{1, 2, 3};
+  View.SetFontColor(Decoration);
+  Core.SetElevationLabels(true);
+  // Elevation texts have a decimal point, triangle numbers none.
+  auto Labels = [&](std::multiset<std::string>& Heights, int& Numbers) {
+    View.Repaint();
+    Heights.clear();
+    Numbers = 0;
+    for (const auto& T : View.Screen.Texts()) {
+      if (T.Color == Decoration) continue;
+      if (T.Text.find('.') != std::string::npos)
+        Heights.insert(T.Text);
+      else
+        ++Numbers;
+    }
+  };
+  View.Resize(800, 600);
+  for (double Zoom : {4.0, 6.0, 10.0, 16.0}) {
+    SCOPED_TRACE(Zoom);
+    View.ZoomAbout(false, 500016, 4000016, Zoom);
+    std::multiset<std::string> With, Without;
+    int Numbers = 0, NumbersWithout = 0;
+    Labels(With, Numbers);
+    EXPECT_FALSE(With.empty());
+    for (const std::string& H : With) EXPECT_EQ(With.count(H), 1u) << H;
+    Core.ToggleLayer(TLayer::Triangles);
+    ASSERT_FALSE(Core.LayerShown(TLayer::Triangles));
+    Labels(Without, NumbersWithout);
+    EXPECT_EQ(NumbersWithout, 0);
+    EXPECT_GE(Without.size(), With.size());  // the numbers' room goes to the heights
+    for (const std::string& H : Without) EXPECT_EQ(Without.count(H), 1u) << H;
+    Core.ToggleLayer(TLayer::Triangles);
+  }
+  // Neither numbers nor heights asked for: no labels.
+  Core.SetElevationLabels(false);
+  Core.ToggleLayer(TLayer::Triangles);
+  std::multiset<std::string> None;
+  int Numbers = 0;
+  Labels(None, Numbers);
+  EXPECT_TRUE(None.empty());
+  EXPECT_EQ(Numbers, 0);
+}
+
 TEST_F(TINMapCoreTest, LabelsStayTheSameTextsAtTheSamePlaces) {
   // A grid with its points moved about, so triangles of many sizes and shapes meet the
   // label threshold at each zoom. The labels drawn, in order, at several zooms and
   // places, with and without elevations, against the fingerprint of the labels the
   // viewer drew before its label drawing was made faster.
-  std::vector<TTriangleCorners> Grid;
-  auto Point = [](int c, int r) -> TCorner {
-    const double JX = ((c * 7 + r * 13) % 11 - 5) * 0.17, JY = ((c * 5 + r * 3) % 9 - 4) * 0.19;
-    return {500000 + c * 2.0 + JX, 4000000 + r * 2.0 + JY, 100 + ((c * r) % 17) * 0.37};
-  };
-  for (int r = 0; r < 30; ++r)
-    for (int c = 0; c < 30; ++c) {
-      Grid.push_back({{Point(c, r), Point(c + 1, r), Point(c, r + 1)}});
-      Grid.push_back({{Point(c + 1, r), Point(c + 1, r + 1), Point(c, r + 1)}});
-    }
-  const std::string F = Dir.File("jittered.kvx");
-  WriteModelFile(F, Grid);
-  Core.LoadModelFile(F);
+  LoadCornerGrid(
+      30,
+      [](int c, int r) -> TCorner {
+        const double JX = ((c * 7 + r * 13) % 11 - 5) * 0.17, JY = ((c * 5 + r * 3) % 9 - 4) * 0.19;
+        return {500000 + c * 2.0 + JX, 4000000 + r * 2.0 + JY, 100 + ((c * r) % 17) * 0.37};
+      },
+      "jittered.kvx");
   const TColor Decoration{1, 2, 3};
   View.SetFontColor(Decoration);
-  std::uint64_t Hash = 1469598103934665603ull;  // FNV-1a over every label
-  size_t Count = 0;
+  // FNV-1a over every label, the triangle numbers alone and then with the elevations.
+  std::uint64_t Hashes[2] = {1469598103934665603ull, 1469598103934665603ull};
+  size_t Counts[2] = {0, 0};
   for (bool Elevations : {false, true}) {
+    std::uint64_t& Hash = Hashes[Elevations];
+    size_t& Count = Counts[Elevations];
     Core.SetElevationLabels(Elevations);
     for (double Zoom : {4.0, 6.0, 8.0, 11.0, 16.0, 24.0, 48.0})
       for (double Place : {0.2, 0.5, 0.9}) {
@@ -522,6 +587,11 @@ TEST_F(TINMapCoreTest, LabelsStayTheSameTextsAtTheSamePlaces) {
         }
       }
   }
-  EXPECT_EQ(Count, 830u);
-  EXPECT_EQ(Hash, 1171791644720431965ull);
+  // The numbers as before (the first 265 of the 830 labels the fingerprint had then);
+  // the heights now once per vertex, fewer than the 565 they were with a label in each
+  // triangle at the vertex.
+  EXPECT_EQ(Counts[0], 265u);
+  EXPECT_EQ(Hashes[0], 9159042086989458709ull);
+  EXPECT_EQ(Counts[1], 509u);
+  EXPECT_EQ(Hashes[1], 17652941730068402066ull);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 #include <charconv>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 #include "MapView.h"
 #include "ModelFiles.h"
@@ -223,6 +226,66 @@ TEST_F(TINMapWindow, OpenDialogAddsTheModelExtension) {
   for (const auto& [Name, Expected] : Cases) EXPECT_EQ(Typed(Dir, Name), Expected) << Name;
 }
 
+// File > Open on a real X server without a window manager, as a user works it: the
+// dialog is active, its name field has the focus, "second" is typed into it (with its
+// completion list) and Enter pressed; second.kvx opens. The field having the focus is
+// what the offscreen test above cannot show.
+TEST_F(TINMapWindow, OpenAddsTheExtensionToANameTypedIntoTheDialogUnderX) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  const std::string First = Dir.File("first.kvx");
+  WriteModelFile(First, TwoTriangles());
+  std::vector<TTriangleCorners> Three = TwoTriangles();
+  Three.push_back({{{0, 0, 1}, {-5, 0, 1}, {0, -5, 1}}});
+  WriteModelFile(Dir.File("second.kvx"), Three);
+  Open({QString::fromStdString(First)});
+  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle().contains("first.kvx"); }));
+
+  QString Refused;  // the text of any message box the dialog raised
+  bool Typed = false, Active = false;
+  QTimer Driver;
+  QObject::connect(&Driver, &QTimer::timeout, [&] {
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
+      Refused = Box->text();
+      Box->done(QMessageBox::Ok);
+      return;
+    }
+    auto* D = qobject_cast<QFileDialog*>(Modal);
+    if (!D) return;
+    if (Typed) {  // still open after Enter: give up rather than hang
+      if (!Refused.isEmpty()) D->reject();
+      return;
+    }
+    Typed = true;
+    D->setDirectory(QString::fromStdString(Dir.Path().string()));
+    auto* Edit = D->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(Edit, nullptr);
+    D->activateWindow();
+    Active = QTest::qWaitForWindowActive(D, 5000);
+    Edit->setFocus();
+    QTest::keyClicks(Edit, "second");
+    // Enter from the event loop, not from this slot, so that this timer is free to see
+    // a message box the dialog may raise. It goes where the keyboard is: the completion
+    // list when that is up.
+    QTimer::singleShot(0, D, [D, Edit] {
+      QWidget* Keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : Edit;
+      QTest::keyClick(Keys, Qt::Key_Return);
+      if (D->isVisible() && QApplication::activeModalWidget() == D &&
+          !QApplication::activePopupWidget())
+        QTest::keyClick(Edit, Qt::Key_Return);  // the list took the first Enter and closed
+    });
+  });
+  Driver.start(50);
+  Window->Open1->trigger();
+  Driver.stop();
+  EXPECT_TRUE(Typed);
+  EXPECT_TRUE(Active) << "the dialog never became the active window";
+  EXPECT_EQ(Refused.toStdString(), "");
+  EXPECT_TRUE(WaitFor([&] { return Window->windowTitle().contains("second.kvx"); }))
+      << Window->windowTitle().toStdString();
+  EXPECT_EQ(Window->Core().Model().Triangles().Count(), 3);
+}
+
 TEST_F(TINMapWindow, PdfWithoutPrinterGoesToAFolderThatExists) {
   // A fresh account: a home folder without Documents.
   const QByteArray Home = qgetenv("HOME"), Config = qgetenv("XDG_CONFIG_HOME");
@@ -287,6 +350,56 @@ TEST_F(TINMapWindow, FileMenuOffersExportOnlyWithAModel) {
   TErrorBoxWatcher Watcher;
   Window->LoadModelFile(QString::fromStdString(Dir.File("missing.kvx")));
   EXPECT_TRUE(Window->mnuFileExport->isEnabled());
+}
+
+// The access key of a menu text: the character after a lone '&', or none.
+QChar AccessKey(const QString& Text) {
+  for (int i = 0; i + 1 < Text.size(); ++i) {
+    if (Text[i] != '&') continue;
+    if (Text[i + 1] != '&') return Text[i + 1].toUpper();
+    ++i;  // "&&" is a plain ampersand
+  }
+  return {};
+}
+
+// Each access key picks one item of its menu (a shared key only moves between the items
+// that share it), the described items keep theirs, and S and L in the open Options menu
+// switch the start points and the limits.
+TEST_F(TINMapWindow, MenuAccessKeysAreUniqueAndTheDescribedItemsKeepTheirs) {
+  const std::string F = Dir.File("two.kvx");
+  WriteModelFile(F, TwoTriangles());
+  Open({QString::fromStdString(F)});
+  ASSERT_TRUE(WaitFor([&] { return Window->mnuFileExport->isEnabled(); }));
+  QMenu* Options = nullptr;
+  std::map<QChar, QString> Menus;
+  for (QAction* M : Window->menuBar()->actions()) {
+    EXPECT_TRUE(Menus.emplace(AccessKey(M->text()), M->text()).second) << M->text().toStdString();
+    if (M->text() == "&Options") Options = M->menu();
+    std::map<QChar, QString> Keys;
+    for (QAction* A : M->menu()->actions()) {
+      if (A->isSeparator()) continue;
+      const QChar K = AccessKey(A->text());
+      EXPECT_FALSE(K.isNull()) << A->text().toStdString();
+      const auto [At, New] = Keys.emplace(K, A->text());
+      EXPECT_TRUE(New) << M->text().toStdString() << ": " << A->text().toStdString() << " and "
+                       << At->second.toStdString() << " share " << QString(K).toStdString();
+    }
+  }
+  ASSERT_NE(Options, nullptr);
+  const std::pair<QAction*, char> Described[] = {
+      {Window->mnuOptionsEdges, 'E'},       {Window->mnuOptionsTriangles, 'T'},
+      {Window->mnuOptionsStartPoints, 'S'}, {Window->mnuOptionsLimits, 'L'},
+      {Window->TriangleInfo1, 'I'},         {Window->mnuOptionsFileHeader, 'H'}};
+  for (const auto& [A, Key] : Described) EXPECT_EQ(AccessKey(A->text()), QChar(Key));
+  for (const auto& [A, Key] : {std::pair{Window->mnuOptionsStartPoints, Qt::Key_S},
+                               std::pair{Window->mnuOptionsLimits, Qt::Key_L}}) {
+    const bool Before = A->isChecked();
+    Options->popup(Window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Options->isVisible(); }));
+    QTest::keyClick(Options, Key);
+    EXPECT_NE(A->isChecked(), Before) << A->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Options->isVisible(); }));
+  }
 }
 
 TEST_F(TINMapWindow, ExportWritesTheChosenTypeAndAddsItsExtension) {

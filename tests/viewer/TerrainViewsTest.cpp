@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <new>
+#include <set>
 
 #include "ContourLayer.h"
 #include "ElevationShading.h"
@@ -344,6 +345,67 @@ TEST_F(TerrainViewsTest, ColoursSwitchRepaintAndDrawUnderTheWireframeWithALegend
   Terrain().SetColoursShown(false);
   EXPECT_EQ(View.Repaints, Before + 1);
   EXPECT_TRUE(View.Screen.PixelBlocks().empty());
+}
+
+// The legend and the scale bar are drawn after the map's labels, so that no label
+// covers them.
+TEST_F(TerrainViewsTest, LegendAndScaleBarOverTheMapLabels) {
+  Load(Square());
+  const TColor Decoration{1, 2, 3};
+  View.SetFontColor(Decoration);
+  View.SetOptions(static_cast<TMapViewOptions>(moMouseZoom | moShowScale));  // as the viewer
+  Core.SetElevationLabels(true);
+  Terrain().SetColoursShown(true);  // repaints: at full extent both triangles are labelled
+  const auto& Ops = View.Screen.Ops();
+  const auto& Texts = View.Screen.Texts();
+  size_t Legend = 0, LastLabel = 0, Labels = 0;
+  for (size_t i = 0; i < Ops.size(); ++i) {
+    if (Ops[i].first == TRecordingSurface::TOpKind::Pixels) Legend = i;  // the ramp, last
+    if (Ops[i].first != TRecordingSurface::TOpKind::Text) continue;
+    const auto& T = Texts[Ops[i].second];
+    if (T.Color == Decoration) continue;  // the scale bar's
+    if (T.Text == "1" || T.Text == "2" || T.Text.find('.') != std::string::npos) {
+      LastLabel = i;
+      ++Labels;
+    }
+  }
+  ASSERT_GE(Labels, 4u) << "triangle numbers and corner heights";
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  EXPECT_LT(LastLabel, Legend);
+  // The scale bar's text is the last text of all.
+  ASSERT_FALSE(Texts.empty());
+  EXPECT_EQ(Texts.back().Color, Decoration);
+  EXPECT_EQ(Ops.back().first, TRecordingSurface::TOpKind::Text);
+}
+
+// The section line is two screen pixels wide; printed, it keeps that width on paper
+// (2/96 inch: 6 pixels at 300 dpi), not two of the printer's pixels.
+TEST_F(TerrainViewsTest, SectionLinePrintedAtItsScreenWidth) {
+  Load(Square());
+  Terrain().SetProfileMode(true);
+  Core.MapMouseDown(100, 100);
+  Core.MapMouseUp(100, 100);
+  Core.MapMouseDown(300, 120);
+  Core.MapMouseUp(300, 120);
+  Core.MapMouseDown(300, 120);
+  Core.MapDblClick();
+  Core.MapMouseUp(300, 120);
+  ASSERT_EQ(Terrain().ProfileLine().size(), 2u);
+  const TColor Magenta{255, 0, 255};
+  auto Widths = [&](const TRecordingSurface& S) {
+    std::set<int> W;
+    for (const auto& L : S.Lines())
+      if (L.Pen.Color == Magenta) W.insert(L.Pen.Width);
+    return W;
+  };
+  View.Repaint();
+  EXPECT_EQ(Widths(View.Screen), (std::set<int>{1, 2}));  // crosses 1, the line 2
+  for (const int Dpi : {96, 300, 600}) {
+    SCOPED_TRACE(Dpi);
+    TRecordingSurface Page(Dpi, Dpi);
+    View.PrintPage(Page, TPrintPageInfo{Dpi * 8, Dpi * 10});
+    EXPECT_EQ(Widths(Page), (std::set<int>{1, static_cast<int>(std::lround(2 * Dpi / 96.0))}));
+  }
 }
 
 TEST_F(TerrainViewsTest, ContourWorkerLandsItsSetAndANewLoadDiscardsAStaleOne) {

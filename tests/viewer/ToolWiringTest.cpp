@@ -242,7 +242,9 @@ TEST_F(HealthCheckBackground, ALongCheckShowsProgressAndCancelInTheStatusBar) {
   Health->SetVisible(true);
   EXPECT_TRUE(Health->btnRun->isVisible());
   QTest::mouseClick(Health->btnRun, Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(Summary(), QString("3 problems found"), 20000);
+  // The window is shown, so the whole-model check follows the rules: their 3 rows and
+  // its 3 (no boundary list) make one count.
+  QTRY_COMPARE_WITH_TIMEOUT(Summary(), QString("6 problems found"), 20000);
   EXPECT_EQ(Health->Cells(0, 3), "Triangle 3");
   EXPECT_FALSE(Health->btnRun->isVisible());
 }

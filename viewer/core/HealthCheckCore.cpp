@@ -1,12 +1,28 @@
 #include "HealthCheckCore.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
 
 #include "TINModel.h"
 #include "TriangleLink.h"
 
 namespace {
 constexpr int GrowBy = 5;
+
+bool EndsWithNoCase(const std::string& Name, const std::string& End) {
+  if (Name.size() <= End.size()) return false;  // ".pdf" alone is no name with a suffix
+  return std::equal(
+      End.begin(), End.end(), Name.end() - static_cast<std::ptrdiff_t>(End.size()),
+      [](char Lower, char C) { return std::tolower(static_cast<unsigned char>(C)) == Lower; });
+}
+}  // namespace
+
+TReportFormat ReportFileName(std::string& Name, TReportFormat Chosen) {
+  if (EndsWithNoCase(Name, ".csv")) return TReportFormat::Csv;
+  if (EndsWithNoCase(Name, ".pdf")) return TReportFormat::Pdf;
+  Name += Chosen == TReportFormat::Pdf ? ".pdf" : ".csv";
+  return Chosen;
 }
 
 THealthCheckCore::THealthCheckCore(TToolWindowEvents& Events) : FEvents(Events) {
@@ -114,7 +130,15 @@ void THealthCheckCore::AddFindings(std::vector<TModelFinding> Findings) {
                           : std::string("Model");
     R.Problem = F.KindText + ": " + F.Detail;
     R.Link = F.Triangle >= 1 && F.Triangle <= Count ? F.Triangle - 1 : -1;
+    ++FProblemCount;
   }
+  FSummary = HealthSummaryText(FProblemCount);
   FFindings.insert(FFindings.end(), std::make_move_iterator(Findings.begin()),
                    std::make_move_iterator(Findings.end()));
+}
+
+std::vector<TModelFinding> THealthCheckCore::AllFindings() const {
+  std::vector<TModelFinding> All = FRuleFindings;
+  All.insert(All.end(), FFindings.begin(), FFindings.end());
+  return All;
 }

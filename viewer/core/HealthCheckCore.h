@@ -20,6 +20,14 @@
 
 class TTriangleMesh;
 
+// The formats of the saved report, in the order the save dialog lists them.
+enum class TReportFormat { Csv, Pdf };
+// The name a report is saved under and its format, from the name typed and the type
+// chosen in the dialog: a name that ends in a report's extension (".csv", ".pdf", in any
+// case) keeps it, and that decides, as File > Export does with its types; any other name
+// takes the chosen type and gets its extension added.
+TReportFormat ReportFileName(std::string& Name, TReportFormat Chosen);
+
 class THealthCheckCore : public THealthCheckReceiver {
  public:
   struct TRow {
@@ -49,14 +57,19 @@ class THealthCheckCore : public THealthCheckReceiver {
                         TTriangle* Triangle) override;
 
   // The whole-model check's findings as further rows after the rules' rows ("Triangle 7",
-  // "Plan overlap: overlaps triangle 9 in plan"), linked like them; the rules' count and
-  // summary stay as they are, FindingsSummaryText counts these by kind.
+  // "Plan overlap: overlaps triangle 9 in plan"), linked like them. They are problems like
+  // the rules' rows: the count and the summary take them in, so that the window shows one
+  // number, the one `kvx check` gives for the same model.
   void AddFindings(std::vector<TModelFinding> Findings);
   const std::vector<TModelFinding>& Findings() const { return FFindings; }
   // The rules' rows of the last CheckModel as findings (for the report), made from the
   // same run that filled the grid.
   const std::vector<TModelFinding>& RuleFindings() const { return FRuleFindings; }
-  std::string FindingsSummary() const { return FindingsSummaryText(FFindings); }
+  // Every row as a finding, in grid order: the rules' rows, then the whole-model check's;
+  // what the report holds and what `kvx check` lists.
+  std::vector<TModelFinding> AllFindings() const;
+  // The count by kind of AllFindings, as `kvx check` ends ("3 findings: ...").
+  std::string FindingsSummary() const { return FindingsSummaryText(AllFindings()); }
 
   // A click on grid row Row: selects its triangle, if it has one.
   void StringGridClick(int Row);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "MapViewCore.h"
 #include "TriPrefetch.h"
@@ -127,15 +128,21 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
     double CX = 0, CY = 0;
     if (InscribedCircle(*T, CX, CY) * PixelsPerUnit < MinCircle) continue;
     Large.push_back(T);
+    if (!Options.Numbers) continue;
     const long long X = Map.WorldToDeviceX(CX), Y = Map.WorldToDeviceY(CY);
     if (!Taken(X, Y) && Put(X, Y, std::to_string(T->Number))) ++Drawn;
   }
   if (Options.Elevations) {
+    // A vertex is a corner of several of these triangles and gets one label, in the
+    // first of them where its label fits.
+    std::unordered_set<const TTriVertex*> Labelled;
+    Labelled.reserve(3 * Large.size());
     for (const TTriangle* T : Large) {
       double CX = 0, CY = 0;
       InscribedCircle(*T, CX, CY);
       for (int k = 1; k <= 3; ++k) {
         const TTriVertex* V = T->Vertex(k);
+        if (Labelled.count(V)) continue;
         // A little inside the corner, towards the centre, so it reads as this corner's.
         const long long X = Map.WorldToDeviceX(V->X), Y = Map.WorldToDeviceY(V->Y);
         const long long DX = Map.WorldToDeviceX(CX) - X, DY = Map.WorldToDeviceY(CY) - Y;
@@ -143,7 +150,10 @@ int DrawMapLabels(TMapViewCore& Map, const TTriangleMesh& Mesh, const TLabelOpti
         const double Step = std::min(L / 2, 14.0 * Scale);
         const long long LX = X + static_cast<long long>(DX * Step / L),
                         LY = Y + static_cast<long long>(DY * Step / L);
-        if (!Taken(LX, LY) && Put(LX, LY, FormatFixed(V->Z, 2))) ++Drawn;
+        if (!Taken(LX, LY) && Put(LX, LY, FormatFixed(V->Z, 2))) {
+          ++Drawn;
+          Labelled.insert(V);
+        }
       }
     }
   }

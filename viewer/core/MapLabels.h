@@ -1,7 +1,9 @@
 // Labels on the map at high zoom: each triangle's number at the centre of its inscribed
 // circle once that circle is at least MinCircle screen pixels across, and optionally the
-// elevations of its corners. A label is placed only where it meets no label placed
-// before it (numbers first, then elevations), so labels never overlap.
+// elevations of its corners, one label per vertex however many such triangles share it
+// (inside the first of them where it fits, near the corner).
+// A label is placed only where it meets no label placed before it (numbers first, then
+// elevations), so labels never overlap.
 #pragma once
 
 #include <vector>
@@ -37,8 +39,10 @@ class TLabelGrid {
 };
 
 struct TLabelOptions {
-  double MinCircle = 30;    // client pixels across the inscribed circle (PaintScale)
-  bool Elevations = false;  // corner elevations as well
+  double MinCircle = 30;  // client pixels across the inscribed circle (PaintScale)
+  bool Numbers = true;    // the triangles' numbers
+  // The elevations of the corners of those triangles, each vertex once.
+  bool Elevations = false;
   TColor Color{0, 0, 0};
   double Density = 0;  // the model's triangles per square world unit; 0 when unknown
   // The scratch already holds what the mesh's TrianglesInRect gives for the view (the

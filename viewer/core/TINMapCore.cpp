@@ -454,13 +454,20 @@ void TTINMapCore::MapPaint() {
     FMap.DrawCross(FMarkX, FMarkY);
   }
   FTerrain->PaintOver();
-  // Labels last, over the lines; only on screen, where they can be read at this zoom.
-  if (!FMap.Printing() && LayerShown(TLayer::Triangles)) {
+  // Labels over the lines; only on screen, where they can be read at this zoom. The
+  // triangle numbers belong to the Triangles layer, the vertex elevations to their own
+  // option.
+  const bool Numbers = LayerShown(TLayer::Triangles);
+  if (!FMap.Printing() && (Numbers || FElevationLabels)) {
     TLabelOptions Options;
+    Options.Numbers = Numbers;
     Options.Elevations = FElevationLabels;
     const double Area = (FModelMaxX - FModelMinX) * (FModelMaxY - FModelMinY);
     if (Area > 0) Options.Density = FModel->Triangles().Count() / Area;
     Options.ViewListed = FVisibleIsView;
     DrawMapLabels(FMap, *FModel, Options, FVisible);
   }
+  // The legend over everything the map drew; the scale bar follows it (the map view
+  // draws it after this paint).
+  FTerrain->PaintLegend();
 }

@@ -205,8 +205,11 @@ void TTerrainViews::DrawLegend(TDrawSurface& S) {
 void TTerrainViews::PaintOver() {
   TDrawSurface* S = FMap.DrawCanvas();
   if (!S) return;
-  // Two screen pixels wide, on a high-density screen as well.
-  const int Wide = std::max(2, static_cast<int>(std::lround(2 * FMap.PaintScale())));
+  // Two screen pixels wide, on a high-density screen as well; on paper as wide as on the
+  // screen, two pixels of 1/96 inch (0.53 mm), which the printer's own two pixels
+  // (0.17 mm at 300 dpi) would make a hairline.
+  const double Scale = FMap.Printing() ? S->PixelsPerInchX() / 96.0 : FMap.PaintScale();
+  const int Wide = std::max(2, static_cast<int>(std::lround(2 * Scale)));
   if (FContoursShown) FContours.Draw(FMap);
   if (!FLine.empty()) {
     S->SetPenColor(ProfileColour);
@@ -222,5 +225,9 @@ void TTerrainViews::PaintOver() {
     FMap.DrawCross(FMarkerX, FMarkerY);
     S->SetPenWidth(1);
   }
-  if (FColoursShown && FHasModel) DrawLegend(*S);
+}
+
+void TTerrainViews::PaintLegend() {
+  TDrawSurface* S = FMap.DrawCanvas();
+  if (S && FColoursShown && FHasModel) DrawLegend(*S);
 }

@@ -64,9 +64,11 @@ class TTerrainViews {
   // lies within Pixels of it.
   bool ProfileDistanceNear(int X, int Y, int Pixels, double& Distance) const;
 
-  // Drawing inside the map's OnPaint: Under before the wireframe, Over after it.
+  // Drawing inside the map's OnPaint: Under before the wireframe, Over after it, and
+  // Legend last of all, over the map's labels, so nothing hides it.
   void PaintUnder();
   void PaintOver();
+  void PaintLegend();
   // Drops the colour picture kept for repainting the same view (benchmarks time the
   // shading with it).
   void ForgetPicture() { FPictureValid = false; }

@@ -16,6 +16,7 @@
 #include "KVXModelCheck.h"
 #include "ResComps.h"
 #include "TINModel.h"
+#include "TriCalcs.h"
 
 namespace {
 // Outer size 375 x 314 (minimum 228 x 129) less a sizeable tool window's frame.
@@ -300,6 +301,7 @@ void TfrmHealthCheck::ModelCheckDone(bool Completed, std::vector<TModelFinding> 
   FGridModel->BeginRefill();
   FCore.AddFindings(std::move(Findings));
   FGridModel->EndRefill();
+  lblSummary->SetCaption(QString::fromStdString(FCore.SummaryText()));
   lblFindings->setText(QString::fromStdString(FCore.FindingsSummary()));
   lblFindings->setToolTip(lblFindings->text());
 }
@@ -343,8 +345,7 @@ void Commit(QSaveFile& File, const QString& FileName) {
 }  // namespace
 
 void TfrmHealthCheck::SaveReport(const QString& FileName) const {
-  std::vector<TModelFinding> All = FCore.RuleFindings();
-  All.insert(All.end(), FCore.Findings().begin(), FCore.Findings().end());
+  const std::vector<TModelFinding> All = FCore.AllFindings();
   QSaveFile File(FileName);
   if (!File.open(QIODevice::WriteOnly))
     throw Exception("Cannot create " + FileName.toStdString() + ": " +
@@ -376,34 +377,72 @@ void TfrmHealthCheck::SaveReport(const QString& FileName) const {
   Line(QString::fromStdString(FindingsSummaryText(All)));
   for (const auto& [Kind, Count] : CountByKind(All))
     Line(QStringLiteral("  %1: %2").arg(QString::fromStdString(Kind)).arg(Count));
-  // The overview map: the model's extent, a mark where each finding lies.
   Y += 12;
   const QRectF Map(30, Y, Page.width() - 60, std::max(60, Page.height() - Y - 30));
   P.drawRect(Map);
-  // The extent is worked out here, the one place that needs it, not on every load.
-  double MinX = 0, MinY = 0, MinZ, MaxX = 0, MaxY = 0, MaxZ;
-  if (FModel && FModel->Vertices().Count() > 0)
-    FModel->Vertices().GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
-  const double W = std::max(MaxX - MinX, 1e-9), H = std::max(MaxY - MinY, 1e-9);
-  const double Scale = std::min(Map.width() / W, Map.height() / H);
-  P.setPen(QPen(Qt::red, 2));
-  for (const TModelFinding& F : All) {
-    if (F.Triangle == 0 && F.Vertex == 0) continue;  // header rows have no place
-    const double MX = Map.left() + (F.X - MinX) * Scale;
-    const double MY = Map.top() + (MaxY - F.Y) * Scale;
-    if (std::isfinite(MX) && std::isfinite(MY)) P.drawEllipse(QPointF(MX, MY), 3, 3);
-  }
+  DrawOverviewMap(P, Map, FModel, All);
   P.end();
   Commit(File, FileName);
 }
 
+void TfrmHealthCheck::DrawOverviewMap(QPainter& P, const QRectF& Map, const TTriangleMesh* Model,
+                                      const std::vector<TModelFinding>& Findings) {
+  // The extent is worked out here, the one place that needs it, not on every load.
+  double MinX = 0, MinY = 0, MinZ, MaxX = 0, MaxY = 0, MaxZ;
+  if (Model && Model->Vertices().Count() > 0)
+    Model->Vertices().GetExtents(MinX, MinY, MinZ, MaxX, MaxY, MaxZ);
+  const double W = std::max(MaxX - MinX, 1e-9), H = std::max(MaxY - MinY, 1e-9);
+  const double Scale = std::min(Map.width() / W, Map.height() / H);
+  auto At = [&](double X, double Y) {
+    return QPointF(Map.left() + (X - MinX) * Scale, Map.top() + (MaxY - Y) * Scale);
+  };
+  auto Finite = [](const QPointF& Q) { return std::isfinite(Q.x()) && std::isfinite(Q.y()); };
+  P.save();
+  // The model's outline first: every side without a neighbour, so that the findings
+  // can be placed on the ground they belong to.
+  if (Model) {
+    P.setPen(QPen(Qt::darkGray, 1));
+    const TTriangles& List = Model->Triangles();
+    for (int i = 0; i < List.Count(); ++i) {
+      const TTriangle& T = *List.Triangle(i);
+      for (int k = 1; k <= 3; ++k) {
+        if (T.Neighbour(k)) continue;
+        const TTriVertex *A = T.Vertex(k), *B = T.Vertex(NextCorner(k));
+        const QPointF From = At(A->X, A->Y), To = At(B->X, B->Y);
+        if (Finite(From) && Finite(To)) P.drawLine(From, To);
+      }
+    }
+  }
+  // A red circle where each finding lies, over the outline.
+  P.setPen(QPen(Qt::red, 2));
+  P.setBrush(Qt::NoBrush);
+  for (const TModelFinding& F : Findings) {
+    if (F.Triangle == 0 && F.Vertex == 0) continue;  // header rows have no place
+    const QPointF Q = At(F.X, F.Y);
+    if (Finite(Q)) P.drawEllipse(Q, 3, 3);
+  }
+  P.restore();
+}
+
 void TfrmHealthCheck::SaveReportClick() {
-  const QString Name =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Save report"), QString(),
-                                   QStringLiteral("CSV report (*.csv);;PDF summary (*.pdf)"));
-  if (Name.isEmpty()) return;
+  const QString Csv = QStringLiteral("CSV report (*.csv)"),
+                Pdf = QStringLiteral("PDF summary (*.pdf)");
+  QString Name, Filter;
+  const bool Confirmed = RunSaveReportDialog ? RunSaveReportDialog(Name, Filter) : [&] {
+    QFileDialog Dialog(this, QStringLiteral("Save report"));
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    Dialog.setFileMode(QFileDialog::AnyFile);
+    Dialog.setNameFilters({Csv, Pdf});
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
+    Name = Dialog.selectedFiles().first();
+    Filter = Dialog.selectedNameFilter();
+    return true;
+  }();
+  if (!Confirmed || Name.isEmpty()) return;
+  std::string Target = Name.toStdString();
+  ReportFileName(Target, Filter == Pdf ? TReportFormat::Pdf : TReportFormat::Csv);
   try {
-    SaveReport(Name);
+    SaveReport(QString::fromStdString(Target));
   } catch (const std::exception& E) {
     QMessageBox::warning(this, windowTitle(), QString::fromStdString(E.what()));
   }

@@ -7,7 +7,9 @@
 // The whole-model check runs on a worker thread that reads the shown model itself (the
 // main window stops it, through ModelChanging, before the model is refilled): it starts
 // once the window is visible, runs once per model, shows its progress in the window,
-// Cancel stops it, and its findings join the grid on the window's thread when done.
+// Cancel stops it, and its findings join the grid on the window's thread when done; the
+// summary then counts them too, and the line beside it names the kinds of all the rows,
+// as `kvx check` does for the same model.
 // CheckShownModel runs the rules on such a worker too and fills the grid when they are
 // done. Save report writes the findings (and the rules' rows) as CSV, or as a one-page
 // PDF with an overview map.
@@ -23,6 +25,8 @@
 #include "ToolWindow.h"
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QPushButton;
 class QTableView;
 class TProblemGridModel;
@@ -58,8 +62,16 @@ class TfrmHealthCheck : public TToolWindow, public IHealthCheck {
   bool Checking() const { return FWorker.joinable(); }
   void CancelModelCheck();
   // Writes the report: CSV unless the name ends in ".pdf". Raises on failure; the target
-  // is replaced only by a complete file.
+  // is replaced only by a complete file. Save report... names the file by ReportFileName
+  // first, so that the type chosen in its dialog decides.
   void SaveReport(const QString& FileName) const;
+  // The PDF's overview map in Map: the model's outline (its sides without a neighbour)
+  // and over it a circle where each finding lies.
+  static void DrawOverviewMap(QPainter& P, const QRectF& Map, const TTriangleMesh* Model,
+                              const std::vector<TModelFinding>& Findings);
+  // Stands in for the save dialog when set (tests): the name as typed and the type
+  // chosen; false for Cancel.
+  std::function<bool(QString& FileName, QString& Filter)> RunSaveReportDialog;
 
   TResLabel* lblSummary;
   QTableView* StringGrid;

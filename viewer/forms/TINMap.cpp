@@ -155,7 +155,7 @@ void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
   connect(mnuOptionsContours, &QAction::toggled, this,
           [this](bool On) { Guarded([&] { FCore->Terrain().SetContoursShown(On); }); });
   mnuOptionsContourSettings =
-      Options->addAction("Contour &settings...", this, &TfrmTINMap::EditContourOptions);
+      Options->addAction("Co&ntour settings...", this, &TfrmTINMap::EditContourOptions);
   // The worker finishes on its own thread; the set lands on this one, in event order, so
   // a load that came in between has already discarded it.
   T.Contours().OnReady = [this] {
@@ -238,6 +238,8 @@ void TfrmTINMap::CreateMenus() {
     });
     return A;
   };
+  // Access keys: the described items keep theirs (E, T, S, L, I, H); items added since
+  // take letters still free in this menu (C, O, N, V), so each key picks one item.
   mnuOptionsEdges = Layer("&Edges", TLayer::Edges);
   mnuOptionsTriangles = Layer("&Triangles", TLayer::Triangles);
   mnuOptionsStartPoints = Layer("&Start points", TLayer::StartPoints);
@@ -309,18 +311,22 @@ void TfrmTINMap::Guarded(const std::function<void()>& Action) { ReportErrors(thi
 
 namespace {
 // "second" opens second.kvx, unless a file named just "second" is there: the name as
-// typed wins when that file exists. (Qt's default suffix would be applied while typing
-// and turn an existing "second" into second.kvx, so the suffix is added here instead.)
+// typed wins when that file exists. The name goes into the name field itself, which the
+// accept reads: selectFile would leave a field that has the focus alone, as it has
+// whenever a user typed into it on a real screen. (Qt's default suffix does not serve:
+// while a name is typed into a field without the focus, the dialog selects the file
+// with the suffix and writes that name into the field, so a file named just "second"
+// could not be opened by its name.)
 class TOpenModelDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
   void accept() override {
-    const auto* Edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* Edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString Typed = Edit ? Edit->text() : QString();
     const QString WithSuffix = Typed + QStringLiteral(".kvx");
     if (!Typed.isEmpty() && QFileInfo(Typed).suffix().isEmpty() &&
         !QFileInfo(directory(), Typed).exists() && QFileInfo(directory(), WithSuffix).isFile())
-      selectFile(WithSuffix);
+      Edit->setText(WithSuffix);
     QFileDialog::accept();
   }
 };

@@ -72,7 +72,7 @@ void TfrmTINMap::CreateViewMenu() {
 
 void TfrmTINMap::CreateLabelOption(QMenu* Options) {
   Options->addSeparator();
-  mnuOptionsElevations = Options->addAction("Vertex e&levations");
+  mnuOptionsElevations = Options->addAction("&Vertex elevations");
   mnuOptionsElevations->setCheckable(true);
   connect(mnuOptionsElevations, &QAction::toggled, this,
           [this](bool On) { Guarded([&] { FCore->SetElevationLabels(On); }); });
