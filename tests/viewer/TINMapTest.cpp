@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <charconv>
 #include <cstdio>
-#include <functional>
 #include <map>
 
 #include "MapView.h"
@@ -238,7 +237,7 @@ TEST_F(TINMapWindow, OpenAddsTheExtensionToANameTypedIntoTheDialogUnderX) {
   Three.push_back({{{0, 0, 1}, {-5, 0, 1}, {0, -5, 1}}});
   WriteModelFile(Dir.File("second.kvx"), Three);
   Open({QString::fromStdString(First)});
-  ASSERT_TRUE(WaitFor([&] { return Window->windowTitle().contains("first.kvx"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->windowTitle().contains("first.kvx"); }));
 
   QString Refused;  // the text of any message box the dialog raised
   bool Typed = false, Active = false;
@@ -281,7 +280,7 @@ TEST_F(TINMapWindow, OpenAddsTheExtensionToANameTypedIntoTheDialogUnderX) {
   EXPECT_TRUE(Typed);
   EXPECT_TRUE(Active) << "the dialog never became the active window";
   EXPECT_EQ(Refused.toStdString(), "");
-  EXPECT_TRUE(WaitFor([&] { return Window->windowTitle().contains("second.kvx"); }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Window->windowTitle().contains("second.kvx"); }))
       << Window->windowTitle().toStdString();
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 3);
 }
@@ -369,7 +368,7 @@ TEST_F(TINMapWindow, MenuAccessKeysAreUniqueAndTheDescribedItemsKeepTheirs) {
   const std::string F = Dir.File("two.kvx");
   WriteModelFile(F, TwoTriangles());
   Open({QString::fromStdString(F)});
-  ASSERT_TRUE(WaitFor([&] { return Window->mnuFileExport->isEnabled(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->mnuFileExport->isEnabled(); }));
   QMenu* Options = nullptr;
   std::map<QChar, QString> Menus;
   for (QAction* M : Window->menuBar()->actions()) {
