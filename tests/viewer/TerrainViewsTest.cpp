@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <thread>
 
 #include "ContourLayer.h"
 #include "ElevationShading.h"
@@ -343,6 +346,50 @@ TEST_F(TerrainViewsTest, ColoursSwitchRepaintAndDrawUnderTheWireframeWithALegend
   Terrain().SetColoursShown(false);
   EXPECT_EQ(View.Repaints, Before + 1);
   EXPECT_TRUE(View.Screen.PixelBlocks().empty());
+}
+
+TEST_F(TerrainViewsTest, LargeViewsAreShadedOffThePaintAndLandTheSamePicture) {
+  Load(ShuffledGrid());
+  Terrain().SetColoursShown(true);
+  const auto AtOnce = View.Screen.PixelBlocks().at(0).Argb;
+  Core.ZoomIn();
+  const auto ZoomedAtOnce = View.Screen.PixelBlocks().at(0).Argb;
+  Core.ZoomPrevious();
+  // Every view counts as large: the paint only asks the worker, which says when it is
+  // done; the picture lands on this thread and repaints.
+  std::atomic<int> Ready{0};
+  Terrain().OnShadeReady = [&] { ++Ready; };
+  Terrain().SetShadeInBackground(true, 0);
+  View.Repaint();  // the same view: its picture is kept, nothing to shade
+  EXPECT_FALSE(Terrain().Shading());
+  Core.ZoomIn();
+  // Only the legend's ramp: no colours until the worker's picture comes.
+  EXPECT_EQ(View.Screen.PixelBlocks().size(), 1u);
+  auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Ready == 0 && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+  ASSERT_EQ(Ready, 1);
+  const int Before = View.Repaints;
+  Terrain().ShadingReady();
+  EXPECT_EQ(View.Repaints, Before + 1);
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, ZoomedAtOnce);
+  EXPECT_FALSE(Terrain().Shading());
+  // A picture for a view left before it landed is not taken.
+  Core.ZoomIn();
+  Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Ready < 2 && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+  ASSERT_EQ(Ready, 2);
+  Core.ZoomPrevious();
+  const int Now = View.Repaints;
+  Terrain().ShadingReady();
+  EXPECT_EQ(View.Repaints, Now);
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, ZoomedAtOnce);
+  // A new model stops the worker before the mesh changes; shaded at once again, the
+  // first view has the picture it had.
+  Terrain().SetShadeInBackground(false);
+  Load(ShuffledGrid(), "again.kvx");
+  EXPECT_FALSE(Terrain().Shading());
+  EXPECT_EQ(View.Screen.PixelBlocks().at(0).Argb, AtOnce);
 }
 
 TEST_F(TerrainViewsTest, ContourWorkerLandsItsSetAndANewLoadDiscardsAStaleOne) {

@@ -2,15 +2,147 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "MapViewCore.h"
 #include "TriStore.h"
 
 namespace {
 constexpr TColor ProfileColour{255, 0, 255};
+
+bool SameFrame(const TShadeFrame& A, const TShadeFrame& B) {
+  return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
+         A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
+}
+}  // namespace
+
+// The shading worker: one thread that shades the latest view asked for. It reads the
+// mesh only, keeps its own shades, corner table and scratch (the window's thread keeps
+// its own for what it shades itself), and hands a finished picture over under the lock.
+struct TTerrainViews::TShader {
+  explicit TShader(const TTriangleMesh& Mesh, std::function<void()>& Ready)
+      : Mesh(Mesh), Ready(Ready), Thread([this] { Run(); }) {}
+  ~TShader() {
+    {
+      const std::lock_guard<std::mutex> L(Lock);
+      Quit = true;
+      Stop = true;
+    }
+    Wake.notify_one();
+    Thread.join();
+  }
+  // A newer view: the work on an older one stops.
+  void Ask(const TShadeFrame& F, const std::vector<int>* Positions, const TShadeOptions& O) {
+    {
+      const std::lock_guard<std::mutex> L(Lock);
+      Frame = F;
+      All = Positions == nullptr;
+      if (Positions) Visible = *Positions;
+      Options = O;
+      Asked = true;
+      Stop = true;
+    }
+    Wake.notify_one();
+  }
+  // The picture of the last view asked for, once it is done.
+  bool Take(const TShadeFrame& F, TPixelBlock& Out) {
+    const std::lock_guard<std::mutex> L(Lock);
+    if (!Done || Asked || !SameFrame(DoneFrame, F)) return false;
+    std::swap(Out, Picture);
+    Done = false;
+    return true;
+  }
+  bool Busy() {
+    const std::lock_guard<std::mutex> L(Lock);
+    return Asked || Working || Done;
+  }
+
+  void Run() {
+    TShadeFrame F;
+    std::vector<int> Positions;
+    bool Everything = false;
+    TShadeOptions O;
+    TPixelBlock Block;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> L(Lock);
+        Working = false;
+        Wake.wait(L, [&] { return Quit || Asked; });
+        if (Quit) return;
+        F = Frame, Everything = All, O = Options;
+        std::swap(Positions, Visible);
+        Asked = false, Done = false, Working = true;
+        Stop = false;
+      }
+      if (Shades.size() != size_t(Mesh.Triangles().Count())) {
+        Shades = TriangleShades(Mesh);
+        Corners = TriangleCorners(Mesh);
+      }
+      O.Stop = &Stop;
+      ShadeTriangles(Mesh, Everything ? nullptr : &Positions, F, O, Block, &Shades, &Corners,
+                     &Scratch);
+      bool Landed = false;
+      {
+        const std::lock_guard<std::mutex> L(Lock);
+        if (!Stop && !Asked) {
+          std::swap(Picture, Block);
+          DoneFrame = F;
+          Done = Landed = true;
+        }
+      }
+      if (Landed && Ready) Ready();
+    }
+  }
+
+  const TTriangleMesh& Mesh;
+  std::function<void()>& Ready;
+  std::vector<std::uint16_t> Shades;
+  std::vector<std::int32_t> Corners;
+  TShadeScratch Scratch;
+  std::atomic<bool> Stop{false};
+  std::mutex Lock;  // guards what follows
+  std::condition_variable Wake;
+  bool Quit = false, Asked = false, Working = false, Done = false, All = false;
+  TShadeFrame Frame, DoneFrame;
+  std::vector<int> Visible;
+  TShadeOptions Options;
+  TPixelBlock Picture;
+  std::thread Thread;  // last: starts once the rest is made
+};
+
+TTerrainViews::TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh)
+    : FMap(Map), FMesh(Mesh) {}
+
+TTerrainViews::~TTerrainViews() { StopShading(); }
+
+void TTerrainViews::StopShading() {
+  FShader.reset();
+  FRequested = false;
 }
 
-void TTerrainViews::ModelChanging() { FContours.Stop(); }
+void TTerrainViews::SetShadeInBackground(bool On, int SyncTriangles) {
+  FInBackground = On;
+  FSyncTriangles = SyncTriangles;
+  if (!On) StopShading();
+}
+
+bool TTerrainViews::Shading() const { return FShader && FShader->Busy(); }
+
+void TTerrainViews::ShadingReady() {
+  if (!FShader || !FRequested || !FShader->Take(FRequestedFrame, FPicture)) return;
+  FPictureFrame = FRequestedFrame;
+  FPictureValid = true;
+  FRequested = false;
+  FMap.Repaint();
+}
+
+void TTerrainViews::ModelChanging() {
+  FContours.Stop();
+  // The worker reads the mesh: it ends before the mesh changes.
+  StopShading();
+}
 
 void TTerrainViews::ModelLoaded(bool Changed, const TExtents* Extents) {
   if (!Changed) {
@@ -146,11 +278,8 @@ void TTerrainViews::PaintUnder() {
                           FMap.ViewHeight(), int(D.Width() / Step), int(D.Height() / Step)};
   // The same view of the same model again (a marker moved, a selection, contours
   // landing): the picture made last time is still right.
-  const auto Same = [](const TShadeFrame& A, const TShadeFrame& B) {
-    return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
-           A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
-  };
-  if (FPictureValid && Same(Frame, FPictureFrame)) {
+  if (FPictureValid && SameFrame(Frame, FPictureFrame)) {
+    FRequested = false;  // a picture the worker may still bring is of a view left
     S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
     return;
   }
@@ -163,6 +292,18 @@ void TTerrainViews::PaintUnder() {
                           FVisible);
     Positions = &FVisible;
   }
+  // Much to shade: a worker does it while the window goes on; the view shows no colours
+  // until the picture comes (ShadingReady). Asked once per view.
+  const size_t Work = Positions ? Positions->size() : size_t(FMesh.Triangles().Count());
+  if (FInBackground && !FMap.Printing() && Work > size_t(std::max(0, FSyncTriangles))) {
+    if (FRequested && SameFrame(Frame, FRequestedFrame)) return;
+    if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
+    FShader->Ask(Frame, Positions, TShadeOptions{FMinZ, FMaxZ, true});
+    FRequestedFrame = Frame;
+    FRequested = true;
+    return;
+  }
+  FRequested = false;  // whatever the worker is on is of another view
   if (FShades.size() != size_t(FMesh.Triangles().Count())) {
     FShades = TriangleShades(FMesh);
     FCorners = TriangleCorners(FMesh);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ContourLayer.h"
@@ -20,7 +21,10 @@ class TTriangleMesh;
 
 class TTerrainViews {
  public:
-  TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh) : FMap(Map), FMesh(Mesh) {}
+  TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh);
+  ~TTerrainViews();
+  TTerrainViews(const TTerrainViews&) = delete;
+  TTerrainViews& operator=(const TTerrainViews&) = delete;
 
   void ModelChanging();
   // Changed false: the load failed and the model is the one before. Extents: the new
@@ -44,6 +48,19 @@ class TTerrainViews {
   // ---- Elevation colours.
   bool ColoursShown() const { return FColoursShown; }
   void SetColoursShown(bool On);
+  // Off (the default), a paint shades the view before it returns. On, a view with more
+  // than SyncTriangles triangles to shade is shaded by a worker thread, so that a large
+  // model never holds up the window: the paint shows no colours until the worker is done
+  // and OnShadeReady (called on the worker's thread; the host posts ShadingReady to its
+  // own) says so. Pages are always shaded at once. A newer view stops the work on an
+  // older one.
+  void SetShadeInBackground(bool On, int SyncTriangles = 100000);
+  std::function<void()> OnShadeReady;
+  // On the user-interface thread after OnShadeReady: takes the worker's picture when it
+  // is of the view last asked for, and repaints.
+  void ShadingReady();
+  // Whether a picture is being shaded or waits to be taken (tests, benchmarks).
+  bool Shading() const;
 
   // ---- Section profile. In profile mode a click adds a point to the line being drawn
   // and a double click ends it (OnProfileDone gets its points, two or more).
@@ -70,6 +87,7 @@ class TTerrainViews {
 
  private:
   void DrawLegend(TDrawSurface& S);
+  void StopShading();
   TMapViewCore& FMap;
   const TTriangleMesh& FMesh;
   double FMinX = 0, FMinY = 0, FMinZ = 0, FMaxX = 0, FMaxY = 0, FMaxZ = 0;
@@ -84,6 +102,12 @@ class TTerrainViews {
   std::vector<std::int32_t> FCorners;  // with the shades: TriangleCorners
   TShadeScratch FShadeScratch;
   std::vector<int> FVisible;  // scratch
+  struct TShader;
+  std::unique_ptr<TShader> FShader;  // the worker, while one is wanted
+  bool FInBackground = false;
+  int FSyncTriangles = 100000;
+  bool FRequested = false;  // FRequestedFrame is with the worker
+  TShadeFrame FRequestedFrame;
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
   std::vector<TProfilePoint> FLine;
   bool FMarkerShown = false;

@@ -80,6 +80,8 @@ TfrmTINMap::~TfrmTINMap() {
   // No hand-over may be posted once the core is going.
   FCore->Terrain().Contours().Stop();
   FCore->Terrain().Contours().OnReady = nullptr;
+  FCore->Terrain().SetShadeInBackground(false);
+  FCore->Terrain().OnShadeReady = nullptr;
 }
 
 void TfrmTINMap::CreateToolBar(QWidget* Parent) {
@@ -156,6 +158,12 @@ void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
     QMetaObject::invokeMethod(
         this, [this] { FCore->Terrain().ContoursReady(); }, Qt::QueuedConnection);
   };
+  // Colours of a large view are shaded off this thread and land here, in event order.
+  T.OnShadeReady = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FCore->Terrain().ShadingReady(); }, Qt::QueuedConnection);
+  };
+  T.SetShadeInBackground(true);
   T.OnProfileDone = [this](const std::vector<TProfilePoint>& Line) { ShowProfile(Line); };
 }
 
