@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -84,6 +85,33 @@ int main(int argc, char** argv) {
                 Zoom, WireMs, ColourMs, Median);
   }
   std::printf("zoomed repaints with colours: worst median ratio %.2f (target <= 2)\n", Worst);
+
+  // As the window runs: large views are shaded by the worker. The window's thread pays
+  // its repaint (asking the worker, or shading a small view itself) and the repaint that
+  // lands the picture; beyond the wireframe's, that is what shading holds the window up.
+  T.SetShadeInBackground(true);
+  double Held = 0;
+  for (double Zoom = 1; Zoom <= 1024; Zoom *= 2) {
+    V.ZoomAbout(false, MidX, MidY, std::min(Zoom, V.MaxZoom()));
+    std::vector<double> Extra;
+    for (int i = 0; i < Pairs; ++i) {
+      T.SetColoursShown(false);
+      const double Wf = BestSeconds(1, [&] { V.Repaint(); });
+      T.SetColoursShown(true);
+      T.ForgetPicture();
+      const double Ask = BestSeconds(1, [&] { V.Repaint(); });
+      while (T.Shading() && !T.PictureReady()) std::this_thread::yield();
+      const double Land = T.Shading() ? BestSeconds(1, [&] { T.ShadingReady(); }) : 0;
+      Extra.push_back(std::max(Ask, Land) - Wf);
+    }
+    std::nth_element(Extra.begin(), Extra.begin() + ptrdiff_t(Extra.size() / 2), Extra.end());
+    Held = std::max(Held, Extra[Extra.size() / 2]);
+  }
+  std::printf(
+      "window's thread held by shading beyond the wireframe, worst zoom: %.1f ms (median; "
+      "target < 100 ms)\n",
+      Held * 1e3);
+  T.SetShadeInBackground(false);
   Core.ZoomExtents();
   T.SetColoursShown(false);
 

@@ -274,7 +274,7 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
       // triangle (zoomed in) would otherwise cost its whole box, many times the pixels
       // it covers. The test below still decides each pixel.
       int Lo = I0, Hi = I1;
-      RowSpan(X, Y, j, Lo, Hi);
+      if (Hi - Lo > 8) RowSpan(X, Y, j, Lo, Hi);  // a narrow box costs less than the narrowing
       for (int i = Lo; i <= Hi; ++i) {
         // Barycentric weights; points on a side count as inside, so neighbours share
         // their side's pixels and a corner's pixel gets that corner's exact height.

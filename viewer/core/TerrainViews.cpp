@@ -22,8 +22,8 @@ bool SameFrame(const TShadeFrame& A, const TShadeFrame& B) {
 // mesh only, keeps its own shades, corner table and scratch (the window's thread keeps
 // its own for what it shades itself), and hands a finished picture over under the lock.
 struct TTerrainViews::TShader {
-  explicit TShader(const TTriangleMesh& Mesh, std::function<void()>& Ready)
-      : Mesh(Mesh), Ready(Ready), Thread([this] { Run(); }) {}
+  explicit TShader(const TTriangleMesh& Mesh, std::function<void()>& OnReady)
+      : Mesh(Mesh), OnReady(OnReady), Thread([this] { Run(); }) {}
   ~TShader() {
     {
       const std::lock_guard<std::mutex> L(Lock);
@@ -57,6 +57,10 @@ struct TTerrainViews::TShader {
   bool Busy() {
     const std::lock_guard<std::mutex> L(Lock);
     return Asked || Working || Done;
+  }
+  bool Ready() {
+    const std::lock_guard<std::mutex> L(Lock);
+    return Done && !Asked;
   }
 
   void Run() {
@@ -92,12 +96,12 @@ struct TTerrainViews::TShader {
           Done = Landed = true;
         }
       }
-      if (Landed && Ready) Ready();
+      if (Landed && OnReady) OnReady();
     }
   }
 
   const TTriangleMesh& Mesh;
-  std::function<void()>& Ready;
+  std::function<void()>& OnReady;
   std::vector<std::uint16_t> Shades;
   std::vector<std::int32_t> Corners;
   TShadeScratch Scratch;
@@ -129,6 +133,7 @@ void TTerrainViews::SetShadeInBackground(bool On, int SyncTriangles) {
 }
 
 bool TTerrainViews::Shading() const { return FShader && FShader->Busy(); }
+bool TTerrainViews::PictureReady() const { return FShader && FShader->Ready(); }
 
 void TTerrainViews::ShadingReady() {
   if (!FShader || !FRequested || !FShader->Take(FRequestedFrame, FPicture)) return;
@@ -304,12 +309,16 @@ void TTerrainViews::PaintUnder() {
     return;
   }
   FRequested = false;  // whatever the worker is on is of another view
-  if (FShades.size() != size_t(FMesh.Triangles().Count())) {
+  // The per-triangle tables are worked out over the whole mesh, which only a view of
+  // all of it pays back; a zoomed view shades the triangles it has from their corners.
+  const bool Tables = FShades.size() == size_t(FMesh.Triangles().Count());
+  if (!Tables && !Positions) {
     FShades = TriangleShades(FMesh);
     FCorners = TriangleCorners(FMesh);
   }
-  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades,
-                 &FCorners, &FShadeScratch);
+  const bool Use = Tables || !Positions;
+  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture,
+                 Use ? &FShades : nullptr, Use ? &FCorners : nullptr, &FShadeScratch);
   FPictureFrame = Frame;
   FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());

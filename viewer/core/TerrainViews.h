@@ -59,8 +59,10 @@ class TTerrainViews {
   // On the user-interface thread after OnShadeReady: takes the worker's picture when it
   // is of the view last asked for, and repaints.
   void ShadingReady();
-  // Whether a picture is being shaded or waits to be taken (tests, benchmarks).
+  // Whether a picture is being shaded or waits to be taken, and whether one waits
+  // (tests, benchmarks).
   bool Shading() const;
+  bool PictureReady() const;
 
   // ---- Section profile. In profile mode a click adds a point to the line being drawn
   // and a double click ends it (OnProfileDone gets its points, two or more).
@@ -98,7 +100,7 @@ class TTerrainViews {
   TPixelBlock FPicture;  // the last picture, of FPictureFrame when valid
   TShadeFrame FPictureFrame;
   bool FPictureValid = false;
-  std::vector<std::uint16_t> FShades;  // per triangle; made by the first colour paint
+  std::vector<std::uint16_t> FShades;  // per triangle; made by the first paint of all of it
   std::vector<std::int32_t> FCorners;  // with the shades: TriangleCorners
   TShadeScratch FShadeScratch;
   std::vector<int> FVisible;  // scratch
