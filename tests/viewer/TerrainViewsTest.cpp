@@ -363,8 +363,13 @@ TEST_F(TerrainViewsTest, LargeViewsAreShadedOffThePaintAndLandTheSamePicture) {
   View.Repaint();  // the same view: its picture is kept, nothing to shade
   EXPECT_FALSE(Terrain().Shading());
   Core.ZoomIn();
-  // Only the legend's ramp: no colours until the worker's picture comes.
-  EXPECT_EQ(View.Screen.PixelBlocks().size(), 1u);
+  // Until the worker's picture comes, the last one stands in, twice as large about the
+  // middle; the legend's ramp follows.
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  const TDeviceRect D = View.DrawRect();
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, AtOnce);
+  EXPECT_NEAR(View.Screen.PixelBlocks()[0].Target.Width(), 2 * D.Width(), 2);
+  EXPECT_NEAR(View.Screen.PixelBlocks()[0].Target.Height(), 2 * D.Height(), 2);
   auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Ready == 0 && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
   ASSERT_EQ(Ready, 1);

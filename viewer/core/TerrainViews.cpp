@@ -126,9 +126,9 @@ void TTerrainViews::StopShading() {
   FRequested = false;
 }
 
-void TTerrainViews::SetShadeInBackground(bool On, int SyncTriangles) {
+void TTerrainViews::SetShadeInBackground(bool On, int SyncWork) {
   FInBackground = On;
-  FSyncTriangles = SyncTriangles;
+  FSyncWork = SyncWork;
   if (!On) StopShading();
 }
 
@@ -297,15 +297,19 @@ void TTerrainViews::PaintUnder() {
                           FVisible);
     Positions = &FVisible;
   }
-  // Much to shade: a worker does it while the window goes on; the view shows no colours
-  // until the picture comes (ShadingReady). Asked once per view.
-  const size_t Work = Positions ? Positions->size() : size_t(FMesh.Triangles().Count());
-  if (FInBackground && !FMap.Printing() && Work > size_t(std::max(0, FSyncTriangles))) {
-    if (FRequested && SameFrame(Frame, FRequestedFrame)) return;
-    if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
-    FShader->Ask(Frame, Positions, TShadeOptions{FMinZ, FMaxZ, true});
-    FRequestedFrame = Frame;
-    FRequested = true;
+  // Much to shade (a pixel costs about a sixteenth of a triangle): a worker does it
+  // while the window goes on, asked once per view. Till its picture comes (ShadingReady)
+  // the last one stands in, moved and scaled to where its ground lies in this view.
+  const size_t Work = (Positions ? Positions->size() : size_t(FMesh.Triangles().Count())) +
+                      size_t(Frame.Width) * size_t(Frame.Height) / 16;
+  if (FInBackground && !FMap.Printing() && Work > size_t(std::max(0, FSyncWork))) {
+    if (!FRequested || !SameFrame(Frame, FRequestedFrame)) {
+      if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
+      FShader->Ask(Frame, Positions, TShadeOptions{FMinZ, FMaxZ, true});
+      FRequestedFrame = Frame;
+      FRequested = true;
+    }
+    if (FPictureValid) DrawMovedPicture(*S, D, Frame);
     return;
   }
   FRequested = false;  // whatever the worker is on is of another view
@@ -322,6 +326,21 @@ void TTerrainViews::PaintUnder() {
   FPictureFrame = Frame;
   FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
+}
+
+void TTerrainViews::DrawMovedPicture(TDrawSurface& S, const TDeviceRect& D,
+                                     const TShadeFrame& Frame) const {
+  const TShadeFrame& P = FPictureFrame;
+  const double Sx = D.Width() / Frame.ViewWidth, Sy = D.Height() / Frame.ViewHeight;
+  const double L = D.Left + (P.ViewLeft - Frame.ViewLeft) * Sx;
+  const double T = D.Top + (Frame.ViewBottom + Frame.ViewHeight - P.ViewBottom - P.ViewHeight) * Sy;
+  const double R = L + P.ViewWidth * Sx, B = T + P.ViewHeight * Sy;
+  // Far beyond the window (a view zoomed in a long way): not worth the scaling.
+  constexpr double Far = 1 << 20;
+  for (double V : {L, T, R, B})
+    if (!(std::fabs(V) < Far)) return;
+  S.DrawPixels({int(std::lround(L)), int(std::lround(T)), int(std::lround(R)), int(std::lround(B))},
+               FPicture.Width, FPicture.Height, FPicture.Pixels.data());
 }
 
 void TTerrainViews::DrawLegend(TDrawSurface& S) {

@@ -49,12 +49,13 @@ class TTerrainViews {
   bool ColoursShown() const { return FColoursShown; }
   void SetColoursShown(bool On);
   // Off (the default), a paint shades the view before it returns. On, a view with more
-  // than SyncTriangles triangles to shade is shaded by a worker thread, so that a large
-  // model never holds up the window: the paint shows no colours until the worker is done
-  // and OnShadeReady (called on the worker's thread; the host posts ShadingReady to its
-  // own) says so. Pages are always shaded at once. A newer view stops the work on an
+  // work than SyncWork (its triangles, and a sixteenth of its pixels) is shaded by a
+  // worker thread, so that a large model never holds up the window: until the worker is
+  // done the paint shows the last picture moved to where its ground now lies, and
+  // OnShadeReady (called on the worker's thread; the host posts ShadingReady to its own)
+  // says when it is. Pages are always shaded at once. A newer view stops the work on an
   // older one.
-  void SetShadeInBackground(bool On, int SyncTriangles = 100000);
+  void SetShadeInBackground(bool On, int SyncWork = 100000);
   std::function<void()> OnShadeReady;
   // On the user-interface thread after OnShadeReady: takes the worker's picture when it
   // is of the view last asked for, and repaints.
@@ -89,6 +90,7 @@ class TTerrainViews {
 
  private:
   void DrawLegend(TDrawSurface& S);
+  void DrawMovedPicture(TDrawSurface& S, const TDeviceRect& D, const TShadeFrame& Frame) const;
   void StopShading();
   TMapViewCore& FMap;
   const TTriangleMesh& FMesh;
@@ -107,7 +109,7 @@ class TTerrainViews {
   struct TShader;
   std::unique_ptr<TShader> FShader;  // the worker, while one is wanted
   bool FInBackground = false;
-  int FSyncTriangles = 100000;
+  int FSyncWork = 100000;
   bool FRequested = false;  // FRequestedFrame is with the worker
   TShadeFrame FRequestedFrame;
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
