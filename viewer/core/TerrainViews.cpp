@@ -33,13 +33,14 @@ struct TTerrainViews::TShader {
     Wake.notify_one();
     Thread.join();
   }
-  // A newer view: the work on an older one stops.
-  void Ask(const TShadeFrame& F, const std::vector<int>* Positions, const TShadeOptions& O) {
+  // A newer view: the work on an older one stops. Positions (list positions, or null for
+  // all triangles) are taken over, not copied; what is left there means nothing.
+  void Ask(const TShadeFrame& F, std::vector<int>* Positions, const TShadeOptions& O) {
     {
       const std::lock_guard<std::mutex> L(Lock);
       Frame = F;
       All = Positions == nullptr;
-      if (Positions) Visible = *Positions;
+      if (Positions) std::swap(Visible, *Positions);
       Options = O;
       Asked = true;
       Stop = true;
@@ -305,7 +306,7 @@ void TTerrainViews::PaintUnder() {
   if (FInBackground && !FMap.Printing() && Work > size_t(std::max(0, FSyncWork))) {
     if (!FRequested || !SameFrame(Frame, FRequestedFrame)) {
       if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
-      FShader->Ask(Frame, Positions, TShadeOptions{FMinZ, FMaxZ, true});
+      FShader->Ask(Frame, Positions ? &FVisible : nullptr, TShadeOptions{FMinZ, FMaxZ, true});
       FRequestedFrame = Frame;
       FRequested = true;
     }
