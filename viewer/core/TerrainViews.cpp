@@ -33,14 +33,15 @@ struct TTerrainViews::TShader {
     Wake.notify_one();
     Thread.join();
   }
-  // A newer view: the work on an older one stops. Positions (list positions, or null for
-  // all triangles) are taken over, not copied; what is left there means nothing.
-  void Ask(const TShadeFrame& F, std::vector<int>* Positions, const TShadeOptions& O) {
+  // A newer view: the work on an older one stops. Zoomed: only the triangles whose boxes
+  // meet Rect (left, bottom, right, top), looked up in the mesh's index, which the caller
+  // has made (so that the worker only reads it); else all of them.
+  void Ask(const TShadeFrame& F, bool Zoomed, const double Rect[4], const TShadeOptions& O) {
     {
       const std::lock_guard<std::mutex> L(Lock);
       Frame = F;
-      All = Positions == nullptr;
-      if (Positions) std::swap(Visible, *Positions);
+      All = !Zoomed;
+      std::copy(Rect, Rect + 4, Seen);
       Options = O;
       Asked = true;
       Stop = true;
@@ -67,6 +68,7 @@ struct TTerrainViews::TShader {
   void Run() {
     TShadeFrame F;
     std::vector<int> Positions;
+    double Rect[4] = {};
     bool Everything = false;
     TShadeOptions O;
     TPixelBlock Block;
@@ -77,17 +79,21 @@ struct TTerrainViews::TShader {
         Wake.wait(L, [&] { return Quit || Asked; });
         if (Quit) return;
         F = Frame, Everything = All, O = Options;
-        std::swap(Positions, Visible);
+        std::copy(Seen, Seen + 4, Rect);
         Asked = false, Done = false, Working = true;
         Stop = false;
       }
-      if (Shades.size() != size_t(Mesh.Triangles().Count())) {
+      if (!Everything) Mesh.TrianglesInRect(Rect[0], Rect[1], Rect[2], Rect[3], Positions);
+      // As on the window's thread: the whole mesh's tables are made for a view of all of it.
+      const bool Tables = Shades.size() == size_t(Mesh.Triangles().Count());
+      if (!Tables && Everything) {
         Shades = TriangleShades(Mesh);
         Corners = TriangleCorners(Mesh);
       }
+      const bool Use = Tables || Everything;
       O.Stop = &Stop;
-      ShadeTriangles(Mesh, Everything ? nullptr : &Positions, F, O, Block, &Shades, &Corners,
-                     &Scratch);
+      ShadeTriangles(Mesh, Everything ? nullptr : &Positions, F, O, Block, Use ? &Shades : nullptr,
+                     Use ? &Corners : nullptr, &Scratch);
       bool Landed = false;
       {
         const std::lock_guard<std::mutex> L(Lock);
@@ -111,7 +117,7 @@ struct TTerrainViews::TShader {
   std::condition_variable Wake;
   bool Quit = false, Asked = false, Working = false, Done = false, All = false;
   TShadeFrame Frame, DoneFrame;
-  std::vector<int> Visible;
+  double Seen[4] = {};
   TShadeOptions Options;
   TPixelBlock Picture;
   std::thread Thread;  // last: starts once the rest is made
@@ -292,26 +298,29 @@ void TTerrainViews::PaintUnder() {
   // Zoomed in, only the triangles near the window; at wide views all, in list order.
   const double ModelArea = (FMaxX - FMinX) * (FMaxY - FMinY);
   const double Seen = FMap.ViewWidth() * FMap.ViewHeight();
-  const std::vector<int>* Positions = nullptr;
-  if (ModelArea > 0 && Seen < ModelArea / 4) {
-    FMesh.TrianglesInRect(FMap.ViewLeft(), FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop(),
-                          FVisible);
-    Positions = &FVisible;
-  }
-  // Much to shade (a pixel costs about a sixteenth of a triangle): a worker does it
-  // while the window goes on, asked once per view. Till its picture comes (ShadingReady)
-  // the last one stands in, moved and scaled to where its ground lies in this view.
-  const size_t Work = (Positions ? Positions->size() : size_t(FMesh.Triangles().Count())) +
-                      size_t(Frame.Width) * size_t(Frame.Height) / 16;
-  if (FInBackground && !FMap.Printing() && Work > size_t(std::max(0, FSyncWork))) {
+  const bool Zoomed = ModelArea > 0 && Seen < ModelArea / 4;
+  const double Rect[4] = {FMap.ViewLeft(), FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop()};
+  // Much to shade (the triangles in view reckoned from the share of the model seen; a
+  // pixel costs about a sixteenth of a triangle): a worker does it while the window goes
+  // on, asked once per view, and looks up the triangles itself. Till its picture comes
+  // (ShadingReady) the last one stands in, moved and scaled to where its ground lies.
+  const double Work = double(FMesh.Triangles().Count()) * (Zoomed ? Seen / ModelArea : 1) +
+                      double(Frame.Width) * Frame.Height / 16;
+  if (FInBackground && !FMap.Printing() && Work > FSyncWork) {
     if (!FRequested || !SameFrame(Frame, FRequestedFrame)) {
+      if (Zoomed) FMesh.Index();  // made here, where a paint may wait for it
       if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
-      FShader->Ask(Frame, Positions ? &FVisible : nullptr, TShadeOptions{FMinZ, FMaxZ, true});
+      FShader->Ask(Frame, Zoomed, Rect, TShadeOptions{FMinZ, FMaxZ, true});
       FRequestedFrame = Frame;
       FRequested = true;
     }
     if (FPictureValid) DrawMovedPicture(*S, D, Frame);
     return;
+  }
+  const std::vector<int>* Positions = nullptr;
+  if (Zoomed) {
+    FMesh.TrianglesInRect(Rect[0], Rect[1], Rect[2], Rect[3], FVisible);
+    Positions = &FVisible;
   }
   FRequested = false;  // whatever the worker is on is of another view
   // The per-triangle tables are worked out over the whole mesh, which only a view of
