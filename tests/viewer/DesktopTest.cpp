@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -328,6 +330,62 @@ TEST_F(DesktopWindow, CancelledLoadLeavesThePreviousModelShown) {
   Window->LoadModelFile(QString::fromStdString(Other));
   EXPECT_EQ(Window->Core().Model().Triangles().Count(), 1);
   EXPECT_EQ(Window->Core().SelectedTriangle(), nullptr);
+}
+
+TEST_F(DesktopWindow, CancelAtAnyMomentOfALoadKeepsThePreviousModel) {
+  Open();
+  const QString First = Model();
+  // A model with every section, so that its load reports several times.
+  const std::string Other = Dir.File("other.kvx");
+  WriteModelFile(Other, {{{{0, 0, 5}, {4, 0, 5}, {0, 4, 5}}}, {{{4, 0, 5}, {4, 4, 6}, {0, 4, 5}}}});
+  int Reports = 0;
+  Window->OnLoadStep = [&](TWorkProgress&) { ++Reports; };
+  Window->LoadModelFile(QString::fromStdString(Other));
+  Window->OnLoadStep = nullptr;
+  Window->LoadModelFile(First);
+  ASSERT_GT(Reports, 1);
+  TTriangle* Kept = Window->Core().Model().Triangles().Triangle(1);
+  // The status bar's Cancel clicked at each report, the last one included: that click
+  // reaches the window after the worker's last look at the cancel flag, while it is
+  // still finishing the model.
+  for (int At = 1; At <= Reports; ++At) {
+    SCOPED_TRACE("cancel at report " + std::to_string(At));
+    int Seen = 0;
+    Window->OnLoadStep = [&](TWorkProgress&) {
+      if (++Seen == At)
+        QMetaObject::invokeMethod(
+            Window->btnCancelLoad, [this] { Window->btnCancelLoad->click(); },
+            Qt::QueuedConnection);
+    };
+    TBoxWatcher Box;
+    Window->LoadModelFile(QString::fromStdString(Other));
+    EXPECT_TRUE(Box.Text.isEmpty()) << Box.Text.toStdString();
+    EXPECT_EQ(Window->Core().Model().Triangles().Triangle(1), Kept);
+    EXPECT_EQ(Window->windowTitle(), "KVX Viewer - [" + First + "]");
+    EXPECT_FALSE(Window->Loading());
+  }
+}
+
+TEST_F(DesktopWindow, LoadProgressNamesItsPhaseAndOnlyClimbs) {
+  Open();
+  Window->ProgressDelayMs = 0;
+  std::vector<int> Values;
+  std::atomic<bool> Climbed{false};
+  QObject::connect(Window->LoadProgressBar, &QProgressBar::valueChanged, [&](int V) {
+    if (Window->LoadProgressBar->isVisible()) Values.push_back(V);
+    if (V > 0) Climbed = true;
+  });
+  // The load waits past half way until the window has shown some progress, so that the
+  // bar is up when the load ends.
+  Window->OnLoadStep = [&](TWorkProgress& P) {
+    for (auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         P.Fraction() > 0.5 && !Climbed && std::chrono::steady_clock::now() < Until;)
+      std::this_thread::yield();
+  };
+  Window->LoadModelFile(Model());
+  ASSERT_FALSE(Values.empty());
+  EXPECT_TRUE(std::is_sorted(Values.begin(), Values.end())) << ::testing::PrintToString(Values);
+  EXPECT_EQ(Window->LoadProgressBar->format(), "Reading %p%");
 }
 
 TEST_F(DesktopWindow, StatusBarCancelStopsALoadWhileTheWindowKeepsAnswering) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <new>
 #include <set>
+#include <thread>
 
 #include "ContourLayer.h"
 #include "ElevationShading.h"
@@ -406,6 +409,55 @@ TEST_F(TerrainViewsTest, SectionLinePrintedAtItsScreenWidth) {
     View.PrintPage(Page, TPrintPageInfo{Dpi * 8, Dpi * 10});
     EXPECT_EQ(Widths(Page), (std::set<int>{1, static_cast<int>(std::lround(2 * Dpi / 96.0))}));
   }
+}
+
+TEST_F(TerrainViewsTest, LargeViewsAreShadedOffThePaintAndLandTheSamePicture) {
+  Load(ShuffledGrid());
+  Terrain().SetColoursShown(true);
+  const auto AtOnce = View.Screen.PixelBlocks().at(0).Argb;
+  Core.ZoomIn();
+  const auto ZoomedAtOnce = View.Screen.PixelBlocks().at(0).Argb;
+  Core.ZoomPrevious();
+  // Every view counts as large: the paint only asks the worker, which says when it is
+  // done; the picture lands on this thread and repaints.
+  std::atomic<int> Ready{0};
+  Terrain().OnShadeReady = [&] { ++Ready; };
+  Terrain().SetShadeInBackground(true, 0);
+  View.Repaint();  // the same view: its picture is kept, nothing to shade
+  EXPECT_FALSE(Terrain().Shading());
+  Core.ZoomIn();
+  // Until the worker's picture comes, the last one stands in, twice as large about the
+  // middle; the legend's ramp follows.
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  const TDeviceRect D = View.DrawRect();
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, AtOnce);
+  EXPECT_NEAR(View.Screen.PixelBlocks()[0].Target.Width(), 2 * D.Width(), 2);
+  EXPECT_NEAR(View.Screen.PixelBlocks()[0].Target.Height(), 2 * D.Height(), 2);
+  auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Ready == 0 && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+  ASSERT_EQ(Ready, 1);
+  const int Before = View.Repaints;
+  Terrain().ShadingReady();
+  EXPECT_EQ(View.Repaints, Before + 1);
+  ASSERT_EQ(View.Screen.PixelBlocks().size(), 2u);
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, ZoomedAtOnce);
+  EXPECT_FALSE(Terrain().Shading());
+  // A picture for a view left before it landed is not taken.
+  Core.ZoomIn();
+  Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Ready < 2 && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+  ASSERT_EQ(Ready, 2);
+  Core.ZoomPrevious();
+  const int Now = View.Repaints;
+  Terrain().ShadingReady();
+  EXPECT_EQ(View.Repaints, Now);
+  EXPECT_EQ(View.Screen.PixelBlocks()[0].Argb, ZoomedAtOnce);
+  // A new model stops the worker before the mesh changes; shaded at once again, the
+  // first view has the picture it had.
+  Terrain().SetShadeInBackground(false);
+  Load(ShuffledGrid(), "again.kvx");
+  EXPECT_FALSE(Terrain().Shading());
+  EXPECT_EQ(View.Screen.PixelBlocks().at(0).Argb, AtOnce);
 }
 
 TEST_F(TerrainViewsTest, ContourWorkerLandsItsSetAndANewLoadDiscardsAStaleOne) {

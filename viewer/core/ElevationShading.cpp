@@ -111,6 +111,29 @@ const std::vector<double>& BlockSpans(const TTriangleMesh& Mesh,
   return Work.Spans;
 }
 
+// Narrows the columns Lo..Hi to those of row J near the triangle's crossing of the row:
+// the crossing's ends from its sides, widened by a pixel and by far more than their
+// rounding, so that every pixel the inside test accepts stays in. Leaves Lo..Hi as they
+// are where the crossing is not a number.
+KVX_INLINE inline void RowSpan(const double X[3], const double Y[3], int J, int& Lo, int& Hi) {
+  double Left = std::numeric_limits<double>::infinity(), Right = -Left;
+  for (int k = 0; k < 3; ++k) {
+    const int m = k == 2 ? 0 : k + 1;
+    const double Ya = Y[k], Yb = Y[m];
+    if (!(std::min(Ya, Yb) <= J && J <= std::max(Ya, Yb))) continue;
+    double Xa = X[k], Xb = X[m];
+    if (Ya != Yb) Xa = Xb = X[k] + (J - Ya) * ((X[m] - X[k]) / (Yb - Ya));
+    if (!std::isfinite(Xa) || !std::isfinite(Xb)) return;
+    Left = std::min({Left, Xa, Xb}), Right = std::max({Right, Xa, Xb});
+  }
+  if (!(Left <= Right)) return;  // no side reaches the row
+  const double Margin = 1 + (std::fabs(Left) + std::fabs(Right)) * 0x1p-30;
+  Left -= Margin, Right += Margin;
+  // Lo is not negative, so truncation below is the floor.
+  if (Left > Lo) Lo = Left > Hi ? Hi + 1 : int(Left);
+  if (Right < Hi) Hi = Right < Lo ? Lo - 1 : int(Right);
+}
+
 }  // namespace
 
 std::uint16_t TriangleShade(const TTriangle& T) {
@@ -192,7 +215,10 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
   const int Count = Positions ? int(Positions->size()) : List.Count();
   // Many triangles: the work is shared out on all cores (same picture), and each part
   // clears its own rows.
-  const bool Share = Count > std::max(1, Options.SplitAbove);
+  // A large picture of few large triangles (zoomed in) is shared out as well: its cost
+  // is its pixels.
+  constexpr size_t SharePixels = size_t(1) << 20;
+  const bool Share = Count > std::max(1, Options.SplitAbove) || (Count > 0 && Size >= SharePixels);
   if (Share)
     Out.Pixels.resize(Size);
   else
@@ -244,7 +270,12 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
     const double InvA = 1 / A;
     for (int j = J0; j <= J1; ++j) {
       std::uint32_t* Row = Out.Pixels.data() + size_t(j) * size_t(Out.Width);
-      for (int i = I0; i <= I1; ++i) {
+      // Only the columns near where the row crosses the triangle are tested: a large
+      // triangle (zoomed in) would otherwise cost its whole box, many times the pixels
+      // it covers. The test below still decides each pixel.
+      int Lo = I0, Hi = I1;
+      if (Hi - Lo > 8) RowSpan(X, Y, j, Lo, Hi);  // a narrow box costs less than the narrowing
+      for (int i = Lo; i <= Hi; ++i) {
         // Barycentric weights; points on a side count as inside, so neighbours share
         // their side's pixels and a corner's pixel gets that corner's exact height.
         const double W0 = ((X[1] - i) * (Y[2] - j) - (Y[1] - j) * (X[2] - i)) * InvA;
@@ -305,9 +336,13 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
         Points[v] = Place(*static_cast<const TTriVertex*>(Vertices.Items(v)));
     });
   }
+  auto Stopped = [&] { return Options.Stop && Options.Stop->load(std::memory_order_relaxed); };
   auto DrawAll = [&](auto Numbered) {
     if (!Share) {
-      for (int n = 0; n < Count; ++n) Draw(Numbered, n, 0, Out.Height - 1);
+      for (int n = 0; n < Count; ++n) {
+        if ((n & 4095) == 0 && Stopped()) return;
+        Draw(Numbered, n, 0, Out.Height - 1);
+      }
       return;
     }
     // A band may list a triangle that does not reach it (it draws nothing there) but
@@ -360,6 +395,7 @@ void ShadeTriangles(const TTriangleMesh& Mesh, const std::vector<int>* Positions
       });
     }
     RunTasks(size_t(Bands), [&](size_t b) {
+      if (Stopped()) return;
       const int RowLo = int(b) * BandRows, RowHi = std::min(Out.Height, RowLo + BandRows) - 1;
       std::fill(Out.Pixels.begin() + std::ptrdiff_t(RowLo) * Out.Width,
                 Out.Pixels.begin() + std::ptrdiff_t(RowHi + 1) * Out.Width, 0u);

@@ -11,6 +11,7 @@
 // No Qt; the mesh must not change while shading runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct TShadeOptions {
   bool Hillshade = true;
   // Above this many triangles the work is shared out on all cores (same picture).
   int SplitAbove = 200000;
+  // When given and set (from any thread), the shading stops soon; the picture is then
+  // unfinished and only good for throwing away.
+  const std::atomic<bool>* Stop = nullptr;
 };
 
 struct TPixelBlock {

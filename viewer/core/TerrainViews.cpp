@@ -2,15 +2,159 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "MapViewCore.h"
 #include "TriStore.h"
 
 namespace {
 constexpr TColor ProfileColour{255, 0, 255};
+
+bool SameFrame(const TShadeFrame& A, const TShadeFrame& B) {
+  return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
+         A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
+}
+}  // namespace
+
+// The shading worker: one thread that shades the latest view asked for. It reads the
+// mesh only, keeps its own shades, corner table and scratch (the window's thread keeps
+// its own for what it shades itself), and hands a finished picture over under the lock.
+struct TTerrainViews::TShader {
+  explicit TShader(const TTriangleMesh& Mesh, std::function<void()>& OnReady)
+      : Mesh(Mesh), OnReady(OnReady), Thread([this] { Run(); }) {}
+  ~TShader() {
+    {
+      const std::lock_guard<std::mutex> L(Lock);
+      Quit = true;
+      Stop = true;
+    }
+    Wake.notify_one();
+    Thread.join();
+  }
+  // A newer view: the work on an older one stops. Zoomed: only the triangles whose boxes
+  // meet Rect (left, bottom, right, top), looked up in the mesh's index, which the caller
+  // has made (so that the worker only reads it); else all of them.
+  void Ask(const TShadeFrame& F, bool Zoomed, const double Rect[4], const TShadeOptions& O) {
+    {
+      const std::lock_guard<std::mutex> L(Lock);
+      Frame = F;
+      All = !Zoomed;
+      std::copy(Rect, Rect + 4, Seen);
+      Options = O;
+      Asked = true;
+      Stop = true;
+    }
+    Wake.notify_one();
+  }
+  // The picture of the last view asked for, once it is done.
+  bool Take(const TShadeFrame& F, TPixelBlock& Out) {
+    const std::lock_guard<std::mutex> L(Lock);
+    if (!Done || Asked || !SameFrame(DoneFrame, F)) return false;
+    std::swap(Out, Picture);
+    Done = false;
+    return true;
+  }
+  bool Busy() {
+    const std::lock_guard<std::mutex> L(Lock);
+    return Asked || Working || Done;
+  }
+  bool Ready() {
+    const std::lock_guard<std::mutex> L(Lock);
+    return Done && !Asked;
+  }
+
+  void Run() {
+    TShadeFrame F;
+    std::vector<int> Positions;
+    double Rect[4] = {};
+    bool Everything = false;
+    TShadeOptions O;
+    TPixelBlock Block;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> L(Lock);
+        Working = false;
+        Wake.wait(L, [&] { return Quit || Asked; });
+        if (Quit) return;
+        F = Frame, Everything = All, O = Options;
+        std::copy(Seen, Seen + 4, Rect);
+        Asked = false, Done = false, Working = true;
+        Stop = false;
+      }
+      if (!Everything) Mesh.TrianglesInRect(Rect[0], Rect[1], Rect[2], Rect[3], Positions);
+      // As on the window's thread: the whole mesh's tables are made for a view of all of it.
+      const bool Tables = Shades.size() == size_t(Mesh.Triangles().Count());
+      if (!Tables && Everything) {
+        Shades = TriangleShades(Mesh);
+        Corners = TriangleCorners(Mesh);
+      }
+      const bool Use = Tables || Everything;
+      O.Stop = &Stop;
+      ShadeTriangles(Mesh, Everything ? nullptr : &Positions, F, O, Block, Use ? &Shades : nullptr,
+                     Use ? &Corners : nullptr, &Scratch);
+      bool Landed = false;
+      {
+        const std::lock_guard<std::mutex> L(Lock);
+        if (!Stop && !Asked) {
+          std::swap(Picture, Block);
+          DoneFrame = F;
+          Done = Landed = true;
+        }
+      }
+      if (Landed && OnReady) OnReady();
+    }
+  }
+
+  const TTriangleMesh& Mesh;
+  std::function<void()>& OnReady;
+  std::vector<std::uint16_t> Shades;
+  std::vector<std::int32_t> Corners;
+  TShadeScratch Scratch;
+  std::atomic<bool> Stop{false};
+  std::mutex Lock;  // guards what follows
+  std::condition_variable Wake;
+  bool Quit = false, Asked = false, Working = false, Done = false, All = false;
+  TShadeFrame Frame, DoneFrame;
+  double Seen[4] = {};
+  TShadeOptions Options;
+  TPixelBlock Picture;
+  std::thread Thread;  // last: starts once the rest is made
+};
+
+TTerrainViews::TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh)
+    : FMap(Map), FMesh(Mesh) {}
+
+TTerrainViews::~TTerrainViews() { StopShading(); }
+
+void TTerrainViews::StopShading() {
+  FShader.reset();
+  FRequested = false;
 }
 
-void TTerrainViews::ModelChanging() { FContours.Stop(); }
+void TTerrainViews::SetShadeInBackground(bool On, int SyncWork) {
+  FInBackground = On;
+  FSyncWork = SyncWork;
+  if (!On) StopShading();
+}
+
+bool TTerrainViews::Shading() const { return FShader && FShader->Busy(); }
+bool TTerrainViews::PictureReady() const { return FShader && FShader->Ready(); }
+
+void TTerrainViews::ShadingReady() {
+  if (!FShader || !FRequested || !FShader->Take(FRequestedFrame, FPicture)) return;
+  FPictureFrame = FRequestedFrame;
+  FPictureValid = true;
+  FRequested = false;
+  FMap.Repaint();
+}
+
+void TTerrainViews::ModelChanging() {
+  FContours.Stop();
+  // The worker reads the mesh: it ends before the mesh changes.
+  StopShading();
+}
 
 void TTerrainViews::ModelLoaded(bool Changed, const TExtents* Extents) {
   if (!Changed) {
@@ -148,32 +292,67 @@ void TTerrainViews::PaintUnder() {
                           FMap.ViewHeight(), int(D.Width() / Step), int(D.Height() / Step)};
   // The same view of the same model again (a marker moved, a selection, contours
   // landing): the picture made last time is still right.
-  const auto Same = [](const TShadeFrame& A, const TShadeFrame& B) {
-    return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
-           A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
-  };
-  if (FPictureValid && Same(Frame, FPictureFrame)) {
+  if (FPictureValid && SameFrame(Frame, FPictureFrame)) {
+    FRequested = false;  // a picture the worker may still bring is of a view left
     S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
     return;
   }
   // Zoomed in, only the triangles near the window; at wide views all, in list order.
   const double ModelArea = (FMaxX - FMinX) * (FMaxY - FMinY);
   const double Seen = FMap.ViewWidth() * FMap.ViewHeight();
+  const bool Zoomed = ModelArea > 0 && Seen < ModelArea / 4;
+  const double Rect[4] = {FMap.ViewLeft(), FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop()};
+  // Much to shade (the triangles in view reckoned from the share of the model seen; a
+  // pixel costs about a sixteenth of a triangle): a worker does it while the window goes
+  // on, asked once per view, and looks up the triangles itself. Till its picture comes
+  // (ShadingReady) the last one stands in, moved and scaled to where its ground lies.
+  const double Work = double(FMesh.Triangles().Count()) * (Zoomed ? Seen / ModelArea : 1) +
+                      double(Frame.Width) * Frame.Height / 16;
+  if (FInBackground && !FMap.Printing() && Work > FSyncWork) {
+    if (!FRequested || !SameFrame(Frame, FRequestedFrame)) {
+      if (Zoomed) FMesh.Index();  // made here, where a paint may wait for it
+      if (!FShader) FShader = std::make_unique<TShader>(FMesh, OnShadeReady);
+      FShader->Ask(Frame, Zoomed, Rect, TShadeOptions{FMinZ, FMaxZ, true});
+      FRequestedFrame = Frame;
+      FRequested = true;
+    }
+    if (FPictureValid) DrawMovedPicture(*S, D, Frame);
+    return;
+  }
   const std::vector<int>* Positions = nullptr;
-  if (ModelArea > 0 && Seen < ModelArea / 4) {
-    FMesh.TrianglesInRect(FMap.ViewLeft(), FMap.ViewBottom(), FMap.ViewRight(), FMap.ViewTop(),
-                          FVisible);
+  if (Zoomed) {
+    FMesh.TrianglesInRect(Rect[0], Rect[1], Rect[2], Rect[3], FVisible);
     Positions = &FVisible;
   }
-  if (FShades.size() != size_t(FMesh.Triangles().Count())) {
+  FRequested = false;  // whatever the worker is on is of another view
+  // The per-triangle tables are worked out over the whole mesh, which only a view of
+  // all of it pays back; a zoomed view shades the triangles it has from their corners.
+  const bool Tables = FShades.size() == size_t(FMesh.Triangles().Count());
+  if (!Tables && !Positions) {
     FShades = TriangleShades(FMesh);
     FCorners = TriangleCorners(FMesh);
   }
-  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, &FShades,
-                 &FCorners, &FShadeScratch);
+  const bool Use = Tables || !Positions;
+  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture,
+                 Use ? &FShades : nullptr, Use ? &FCorners : nullptr, &FShadeScratch);
   FPictureFrame = Frame;
   FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
+}
+
+void TTerrainViews::DrawMovedPicture(TDrawSurface& S, const TDeviceRect& D,
+                                     const TShadeFrame& Frame) const {
+  const TShadeFrame& P = FPictureFrame;
+  const double Sx = D.Width() / Frame.ViewWidth, Sy = D.Height() / Frame.ViewHeight;
+  const double L = D.Left + (P.ViewLeft - Frame.ViewLeft) * Sx;
+  const double T = D.Top + (Frame.ViewBottom + Frame.ViewHeight - P.ViewBottom - P.ViewHeight) * Sy;
+  const double R = L + P.ViewWidth * Sx, B = T + P.ViewHeight * Sy;
+  // Far beyond the window (a view zoomed in a long way): not worth the scaling.
+  constexpr double Far = 1 << 20;
+  for (double V : {L, T, R, B})
+    if (!(std::fabs(V) < Far)) return;
+  S.DrawPixels({int(std::lround(L)), int(std::lround(T)), int(std::lround(R)), int(std::lround(B))},
+               FPicture.Width, FPicture.Height, FPicture.Pixels.data());
 }
 
 void TTerrainViews::DrawLegend(TDrawSurface& S) {

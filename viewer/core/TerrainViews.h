@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "ContourLayer.h"
@@ -21,7 +22,10 @@ class TTriangleMesh;
 
 class TTerrainViews {
  public:
-  TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh) : FMap(Map), FMesh(Mesh) {}
+  TTerrainViews(TMapViewCore& Map, const TTriangleMesh& Mesh);
+  ~TTerrainViews();
+  TTerrainViews(const TTerrainViews&) = delete;
+  TTerrainViews& operator=(const TTerrainViews&) = delete;
 
   void ModelChanging();
   // Changed false: the load failed and the model is the one before. Extents: the new
@@ -47,6 +51,22 @@ class TTerrainViews {
   // ---- Elevation colours.
   bool ColoursShown() const { return FColoursShown; }
   void SetColoursShown(bool On);
+  // Off (the default), a paint shades the view before it returns. On, a view with more
+  // work than SyncWork (its triangles, and a sixteenth of its pixels) is shaded by a
+  // worker thread, so that a large model never holds up the window: until the worker is
+  // done the paint shows the last picture moved to where its ground now lies, and
+  // OnShadeReady (called on the worker's thread; the host posts ShadingReady to its own)
+  // says when it is. Pages are always shaded at once. A newer view stops the work on an
+  // older one.
+  void SetShadeInBackground(bool On, int SyncWork = 100000);
+  std::function<void()> OnShadeReady;
+  // On the user-interface thread after OnShadeReady: takes the worker's picture when it
+  // is of the view last asked for, and repaints.
+  void ShadingReady();
+  // Whether a picture is being shaded or waits to be taken, and whether one waits
+  // (tests, benchmarks).
+  bool Shading() const;
+  bool PictureReady() const;
 
   // ---- Section profile. In profile mode a click adds a point to the line being drawn
   // and a double click ends it (OnProfileDone gets its points, two or more).
@@ -75,6 +95,8 @@ class TTerrainViews {
 
  private:
   void DrawLegend(TDrawSurface& S);
+  void DrawMovedPicture(TDrawSurface& S, const TDeviceRect& D, const TShadeFrame& Frame) const;
+  void StopShading();
   TMapViewCore& FMap;
   const TTriangleMesh& FMesh;
   double FMinX = 0, FMinY = 0, FMinZ = 0, FMaxX = 0, FMaxY = 0, FMaxZ = 0;
@@ -85,10 +107,16 @@ class TTerrainViews {
   TPixelBlock FPicture;  // the last picture, of FPictureFrame when valid
   TShadeFrame FPictureFrame;
   bool FPictureValid = false;
-  std::vector<std::uint16_t> FShades;  // per triangle; made by the first colour paint
+  std::vector<std::uint16_t> FShades;  // per triangle; made by the first paint of all of it
   std::vector<std::int32_t> FCorners;  // with the shades: TriangleCorners
   TShadeScratch FShadeScratch;
   std::vector<int> FVisible;  // scratch
+  struct TShader;
+  std::unique_ptr<TShader> FShader;  // the worker, while one is wanted
+  bool FInBackground = false;
+  int FSyncWork = 100000;
+  bool FRequested = false;  // FRequestedFrame is with the worker
+  TShadeFrame FRequestedFrame;
   bool FProfileMode = false, FDrawing = false, FSkipRelease = false;
   std::vector<TProfilePoint> FLine;
   bool FMarkerShown = false;

@@ -81,6 +81,8 @@ TfrmTINMap::~TfrmTINMap() {
   FCore->Terrain().Contours().Stop();
   FCore->Terrain().Contours().OnReady = nullptr;
   FCore->Terrain().OnContourProblem = nullptr;
+  FCore->Terrain().SetShadeInBackground(false);
+  FCore->Terrain().OnShadeReady = nullptr;
 }
 
 void TfrmTINMap::CreateToolBar(QWidget* Parent) {
@@ -162,6 +164,12 @@ void TfrmTINMap::CreateTerrainControls(QMenu* Options) {
     QMetaObject::invokeMethod(
         this, [this] { FCore->Terrain().ContoursReady(); }, Qt::QueuedConnection);
   };
+  // Colours of a large view are shaded off this thread and land here, in event order.
+  T.OnShadeReady = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FCore->Terrain().ShadingReady(); }, Qt::QueuedConnection);
+  };
+  T.SetShadeInBackground(true);
   T.OnProfileDone = [this](const std::vector<TProfilePoint>& Line) { ShowProfile(Line); };
   // A run that failed (out of memory, or levels the model cannot take) says so here; the
   // map keeps what it showed.

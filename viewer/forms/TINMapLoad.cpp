@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -49,14 +50,15 @@ void AddProgress(QStatusBar* Bar, QProgressBar*& Progress, QPushButton*& Cancel,
 }
 
 void ShowProgress(QProgressBar* Progress, QPushButton* Cancel, bool Shown) {
-  Progress->setValue(0);
+  // Reset only as it appears: a bar going away never shows 0% on its way out.
+  if (Shown) Progress->setValue(0);
   Progress->setVisible(Shown);
   Cancel->setVisible(Shown);
 }
 }  // namespace
 
 void TfrmTINMap::CreateLoadProgress() {
-  AddProgress(statusBar(), LoadProgressBar, btnCancelLoad, "Load", 1000, "Loading %p%");
+  AddProgress(statusBar(), LoadProgressBar, btnCancelLoad, "Load", 1000, "Reading %p%");
   connect(btnCancelLoad, &QPushButton::clicked, this, &TfrmTINMap::CancelLoad);
   ShowLoadProgress(false);
 
@@ -111,6 +113,9 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
   std::thread Worker([&] {
     try {
       Loaded = TTINMapCore::ReadModelFile(Name, &Progress);
+      // A cancel after the last report: the model read is freed here, off the window's
+      // thread, and nothing is shown.
+      if (Progress.Cancelled()) Loaded.reset();
     } catch (...) {
       Error = std::current_exception();
     }
@@ -122,7 +127,9 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
   connect(&Refresh, &QTimer::timeout, this, [&] {
     if (!LoadProgressBar->isVisible()) ShowLoadProgress(true);
     Refresh.setInterval(100);
-    LoadProgressBar->setValue(static_cast<int>(Progress.Fraction() * 1000));
+    // One bar that only climbs.
+    LoadProgressBar->setValue(
+        std::max(LoadProgressBar->value(), static_cast<int>(Progress.Fraction() * 1000)));
   });
   Refresh.start(ProgressDelayMs);
   Wait.exec();
@@ -131,6 +138,12 @@ void TfrmTINMap::LoadModelFile(const QString& FileName) {
   ShowLoadProgress(false);
   FLoad = nullptr;
 
+  // Cancel may come at any moment, also after the worker's last look at it: the model
+  // read then goes, and the one shown stays.
+  if (Progress.Cancelled()) {
+    Loaded.reset();
+    return;
+  }
   Guarded([&] {
     if (Error) {
       try {
