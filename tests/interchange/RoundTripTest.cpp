@@ -67,8 +67,7 @@ std::string TerrainText(const TShape& Shape = {"survey", 512345.678, 4212345.012
 void ExpectStartPointsNear(const TKelvaneTINModel& Loaded, const std::string& Again,
                            double Tolerance) {
   TKelvaneTINModel Reloaded;
-  TFileStream S(Again, TFileStream::fmOpenRead);
-  Reloaded.LoadFromStream(S);
+  Reloaded.LoadFromFile(Again);
   ASSERT_EQ(Reloaded.StartPoints().Count(), Loaded.StartPoints().Count());
   for (int i = 0; i < Loaded.StartPoints().Count(); ++i) {
     const TKVXStartPoint &P = *Loaded.StartPoints().StartPoint(i),
@@ -97,10 +96,7 @@ TEST(InterchangeRoundTrip, EachFormatGivesTheSameModelBack) {
   const std::string Original = ReadFileText(First);
 
   TKelvaneTINModel Loaded;
-  {
-    TFileStream S(First, TFileStream::fmOpenRead);
-    Loaded.LoadFromStream(S);
-  }
+  Loaded.LoadFromFile(First);
   ASSERT_GT(Loaded.Triangles().Count(), 200);
   for (const TExportFormatInfo& F : ExportFormats()) {
     if (!F.WholeModel) continue;  // contours are not a model to read back
@@ -156,10 +152,7 @@ TEST(InterchangeRoundTrip, TheSurfaceNameComesBack) {
   std::string Said;
   ASSERT_EQ(Convert(Xml, First, Said), 0) << Said;
   TKelvaneTINModel Loaded;
-  {
-    TFileStream S(First, TFileStream::fmOpenRead);
-    Loaded.LoadFromStream(S);
-  }
+  Loaded.LoadFromFile(First);
   EXPECT_EQ(Loaded.ModelName(), "Existing ground \xE9");  // the header holds Latin-1
   for (const TExportFormatInfo& F : ExportFormats()) {
     if (!F.WholeModel) continue;
@@ -196,10 +189,7 @@ void ExpectSameSectionsThroughEachFormat(const std::string& Text) {
   const std::string Original = Sections(ReadFileText(First));
   ASSERT_FALSE(Original.empty());
   TKelvaneTINModel Loaded;
-  {
-    TFileStream S(First, TFileStream::fmOpenRead);
-    Loaded.LoadFromStream(S);
-  }
+  Loaded.LoadFromFile(First);
   for (const TExportFormatInfo& F : ExportFormats()) {
     if (!F.WholeModel) continue;
     SCOPED_TRACE(F.Name);
@@ -245,10 +235,7 @@ TEST(InterchangeRoundTrip, TheSampleComesBackByteForByte) {
   const std::string Sample = std::string(KVX_SOURCE_DIR) + "/examples/sample-terrain.kvx";
   const std::string Original = ReadFileText(Sample);
   TKelvaneTINModel Loaded;
-  {
-    TFileStream S(Sample, TFileStream::fmOpenRead);
-    Loaded.LoadFromStream(S);
-  }
+  Loaded.LoadFromFile(Sample);
   TTempDir Dir;
   for (const TExportFormatInfo& F : ExportFormats()) {
     if (!F.WholeModel) continue;

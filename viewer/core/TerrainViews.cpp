@@ -16,6 +16,23 @@ bool SameFrame(const TShadeFrame& A, const TShadeFrame& B) {
   return A.ViewLeft == B.ViewLeft && A.ViewBottom == B.ViewBottom && A.ViewWidth == B.ViewWidth &&
          A.ViewHeight == B.ViewHeight && A.Width == B.Width && A.Height == B.Height;
 }
+// Shades a view: every triangle (Positions null), making the whole mesh's per-triangle
+// tables for it when they are missing, which only a view of all of it pays back; or the
+// triangles at Positions, through the tables only when they are there already (else from
+// their corners).
+void ShadeView(const TTriangleMesh& Mesh, const std::vector<int>* Positions,
+               const TShadeFrame& Frame, const TShadeOptions& Options, TPixelBlock& Out,
+               std::vector<std::uint16_t>& Shades, std::vector<std::int32_t>& Corners,
+               TShadeScratch& Scratch) {
+  const bool Tables = Shades.size() == size_t(Mesh.Triangles().Count());
+  if (!Tables && !Positions) {
+    Shades = TriangleShades(Mesh);
+    Corners = TriangleCorners(Mesh);
+  }
+  const bool Use = Tables || !Positions;
+  ShadeTriangles(Mesh, Positions, Frame, Options, Out, Use ? &Shades : nullptr,
+                 Use ? &Corners : nullptr, &Scratch);
+}
 }  // namespace
 
 // The shading worker: one thread that shades the latest view asked for. It reads the
@@ -84,16 +101,8 @@ struct TTerrainViews::TShader {
         Stop = false;
       }
       if (!Everything) Mesh.TrianglesInRect(Rect[0], Rect[1], Rect[2], Rect[3], Positions);
-      // As on the window's thread: the whole mesh's tables are made for a view of all of it.
-      const bool Tables = Shades.size() == size_t(Mesh.Triangles().Count());
-      if (!Tables && Everything) {
-        Shades = TriangleShades(Mesh);
-        Corners = TriangleCorners(Mesh);
-      }
-      const bool Use = Tables || Everything;
       O.Stop = &Stop;
-      ShadeTriangles(Mesh, Everything ? nullptr : &Positions, F, O, Block, Use ? &Shades : nullptr,
-                     Use ? &Corners : nullptr, &Scratch);
+      ShadeView(Mesh, Everything ? nullptr : &Positions, F, O, Block, Shades, Corners, Scratch);
       bool Landed = false;
       {
         const std::lock_guard<std::mutex> L(Lock);
@@ -325,16 +334,8 @@ void TTerrainViews::PaintUnder() {
     Positions = &FVisible;
   }
   FRequested = false;  // whatever the worker is on is of another view
-  // The per-triangle tables are worked out over the whole mesh, which only a view of
-  // all of it pays back; a zoomed view shades the triangles it has from their corners.
-  const bool Tables = FShades.size() == size_t(FMesh.Triangles().Count());
-  if (!Tables && !Positions) {
-    FShades = TriangleShades(FMesh);
-    FCorners = TriangleCorners(FMesh);
-  }
-  const bool Use = Tables || !Positions;
-  ShadeTriangles(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture,
-                 Use ? &FShades : nullptr, Use ? &FCorners : nullptr, &FShadeScratch);
+  ShadeView(FMesh, Positions, Frame, TShadeOptions{FMinZ, FMaxZ, true}, FPicture, FShades, FCorners,
+            FShadeScratch);
   FPictureFrame = Frame;
   FPictureValid = true;
   S->DrawPixels(D, FPicture.Width, FPicture.Height, FPicture.Pixels.data());
